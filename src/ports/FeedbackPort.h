@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+enum class MessageIcon { None, Information };
+
+// Answer of a modal dialog that can be confirmed or cancelled.
+struct DialogAnswer {
+    bool accepted = false;
+    std::string text;
+};
+
+// How the logic reports to the user and asks the user. MainWindow implements it; the
+// tests use a recording fake, so no command needs a window to run.
+class FeedbackPort {
+public:
+    virtual ~FeedbackPort() = default;
+
+    virtual void setStatus(const std::string& text) = 0;
+    virtual void showProgress(int total) = 0;
+    virtual void stepProgress() = 0;
+    virtual void hideProgress() = 0;
+    virtual void showMessage(const std::string& text, MessageIcon icon, const std::string& title) = 0;
+    virtual DialogAnswer askText(const std::string& prompt, const std::string& title) = 0;
+    // The chosen folder's full path, or the empty text when cancelled.
+    virtual std::string browseFolder(const std::string& prompt) = 0;
+    // filter: description and pattern pairs, every item separated by '|'.
+    virtual DialogAnswer chooseFile(const std::string& filter) = 0;
+    // Runs the pending window events; other handlers may run nested inside this call.
+    virtual void pumpEvents() = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace quorvel {
+
+// The window controls the batch insertion reads and writes: the edit box, the two
+// placement radio buttons and the caption of the add button.
+class InsertControls {
+public:
+    virtual ~InsertControls() = default;
+
+    // Edit-box content as UTF-8, line breaks as '\n'.
+    virtual std::string insertionText() const = 0;
+    virtual bool frontSelected() const = 0;  // 单选框1 "从前面加入"
+    virtual bool endSelected() const = 0;    // 单选框2 "从后面加入"
+    virtual std::string addButtonCaption() const = 0;
+    virtual void setAddButtonCaption(const std::string& caption) = 0;
+};
+
+// Captions of 按钮1; the caption line break is the platform's.
+inline constexpr const char* kAddCaption = "一\n键\n加\n入";
+inline constexpr const char* kCancelCaption = "取\n消";
+
+}  // namespace quorvel
