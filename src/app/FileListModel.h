@@ -1,0 +1,44 @@
+#pragma once
+
+#include "FileList.h"
+
+#include <QAbstractListModel>
+
+namespace quorvel {
+
+// Shows a FileList to a Qt view. Changes are gathered and handed to the views once per
+// pass of the event loop, so a million appends or ticks cost one notification.
+class FileListModel : public QAbstractListModel, private FileListObserver {
+    Q_OBJECT
+public:
+    explicit FileListModel(FileList& list, QObject* parent = nullptr);
+    ~FileListModel() override;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Hands the pending changes to the views now.
+    void flush();
+
+signals:
+    // After a reset: the view should show the list's current entry again.
+    void rowsRebuilt();
+
+private:
+    void entriesAppended(int first, int last) override;
+    void entryRemoved(int index) override;
+    void listCleared() override;
+    void entryChanged(int index) override;
+    void schedule();
+
+    FileList& list_;
+    int shown_ = 0;  // rows the views have been told about
+    bool resetPending_ = false;
+    bool flushQueued_ = false;
+    int dirtyFirst_ = -1;
+    int dirtyLast_ = -1;
+};
+
+}  // namespace quorvel
