@@ -89,6 +89,7 @@ void MainWindow::createControls() {
 
     edit_ = place<QPlainTextEdit>(client, "编辑框1", 8, 8, 648, 112);
     edit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    edit_->setTabChangesFocus(true);
     edit_->setFrameShadow(QFrame::Sunken);
     edit_->setFont(editFont());
     {

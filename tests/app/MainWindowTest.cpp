@@ -1,0 +1,446 @@
+#include "MainWindow.h"
+#include "ScriptedDialogs.h"
+#include "SelectionCommands.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+using namespace quorvel;
+
+namespace {
+
+QString q(const char* s) { return QString::fromUtf8(s); }
+
+std::string readFile(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void writeFile(const QString& path, const std::string& bytes) {
+    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+const char* const kFiveDisabledAtStart[] = {"打开所在文件夹", "移除选中文件", "删除选中文件", "移动选中文件到",
+                                            "复制选中文件到"};
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    std::vector<std::string> asked_;
+    std::unique_ptr<MainWindow> window_;
+
+    MainWindow& start(std::vector<std::string> arguments = {}) {
+        Startup startup;
+        startup.programDir = dir_.path().toStdString();
+        startup.userConfigDir = dir_.path().toStdString() + "/config";
+        startup.arguments = std::move(arguments);
+        window_ = std::make_unique<MainWindow>(startup);
+        window_->setDialogs(std::make_unique<test::ScriptedDialogs>(&asked_));
+        window_->setPumpInterval(0);
+        window_->show();
+        if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
+        return *window_;
+    }
+
+    template <typename T>
+    T* child(const char* name) {
+        T* w = window_->findChild<T*>(q(name));
+        if (!w) qFatal("no control %s", name);
+        return w;
+    }
+    QAction* item(const char* caption) {
+        for (QAction* a : window_->findChildren<QAction*>(q(caption))) return a;
+        qFatal("no menu item %s", caption);
+    }
+    QString status() { return child<QLabel>("状态条1文本")->text(); }
+    QString path(const char* name) { return dir_.filePath(q(name)); }
+
+    std::vector<std::string> files(std::initializer_list<const char*> names, const std::string& content) {
+        std::vector<std::string> out;
+        for (const char* n : names) {
+            writeFile(path(n), content);
+            out.push_back(path(n).toStdString());
+        }
+        return out;
+    }
+
+private slots:
+    void cleanup() {
+        window_.reset();
+        asked_.clear();
+    }
+
+    void startsWithoutArgumentsInTheDefinedStates() {
+        MainWindow& w = start();
+        QCOMPARE(w.windowTitle(), QStringLiteral("Quorvel1.7"));
+        QCOMPARE(w.fileList().count(), 0);
+        QVERIFY(child<QLabel>("标签2")->isVisible());
+        QVERIFY(!child<QLabel>("标签3")->isVisible());
+        QVERIFY(!child<QProgressBar>("进度条1")->isVisible());
+        QCOMPARE(status(), QString());
+        QCOMPARE(child<QComboBox>("组合框1")->currentText(), QStringLiteral("*.txt"));
+        QCOMPARE(child<QComboBox>("组合框1")->count(), 3);
+        QVERIFY(child<QRadioButton>("单选框1")->isChecked());
+        QVERIFY(!child<QRadioButton>("单选框2")->isChecked());
+        QVERIFY(!child<QCheckBox>("选择框1")->isChecked());
+        QCOMPARE(QApplication::focusWidget(), child<QPushButton>("按钮3"));
+        QCOMPARE(child<QPlainTextEdit>("编辑框1")->toPlainText(), q("请输入要加入的内容。"));
+        QCOMPARE(child<QPushButton>("按钮1")->text(), q("一\n键\n加\n入"));
+        QVERIFY(child<QPushButton>("按钮1")->isEnabled());
+        QCOMPARE(w.size().width(), 714);
+        QVERIFY(w.minimumSize() == w.maximumSize());
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(w.settingsPath(), dir_.path().toStdString() + "/Quorvel.ini");
+        QVERIFY(!QFile::exists(path("Quorvel.ini")));
+
+        for (QAction* a : w.menuBar()->findChildren<QAction*>()) {
+            if (a->isSeparator() || a->menu()) continue;
+            const bool startsDisabled =
+                std::find_if(std::begin(kFiveDisabledAtStart), std::end(kFiveDisabledAtStart),
+                             [&](const char* c) { return a->text() == q(c); }) != std::end(kFiveDisabledAtStart);
+            QCOMPARE(a->isEnabled(), !startsDisabled);
+        }
+    }
+
+    void controlsStandWhereTheLayoutPutsThem_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("geometry");
+        QTest::newRow("编辑框1") << q("编辑框1") << QRect(8, 8, 648, 112);
+        QTest::newRow("按钮1") << q("按钮1") << QRect(664, 8, 40, 112);
+        QTest::newRow("按钮2") << q("按钮2") << QRect(8, 128, 64, 24);
+        QTest::newRow("驱动器框1") << q("驱动器框1") << QRect(160, 128, 104, 20);
+        QTest::newRow("组合框1") << q("组合框1") << QRect(272, 128, 72, 20);
+        QTest::newRow("按钮3") << q("按钮3") << QRect(352, 128, 88, 24);
+        QTest::newRow("选择框1") << q("选择框1") << QRect(456, 128, 48, 24);
+        QTest::newRow("单选框1") << q("单选框1") << QRect(512, 128, 88, 24);
+        QTest::newRow("单选框2") << q("单选框2") << QRect(608, 128, 80, 24);
+        QTest::newRow("选择列表框1") << q("选择列表框1") << QRect(8, 160, 696, 312);
+        QTest::newRow("标签1") << q("标签1") << QRect(80, 128, 80, 24);
+        QTest::newRow("标签2") << q("标签2") << QRect(201, 272, 296, 32);
+        QTest::newRow("标签3") << q("标签3") << QRect(289, 424, 128, 24);
+        QTest::newRow("进度条1") << q("进度条1") << QRect(8, 448, 696, 24);
+        QTest::newRow("状态条1") << q("状态条1") << QRect(0, 470, 714, 20);
+    }
+    void controlsStandWhereTheLayoutPutsThem() {
+        QFETCH(QString, name);
+        QFETCH(QRect, geometry);
+        start();
+        QWidget* w = window_->findChild<QWidget*>(name);
+        QVERIFY(w);
+        QCOMPARE(w->geometry(), geometry);
+    }
+
+    void tabOrderFollowsTheControls() {
+        start();
+        const char* order[] = {"编辑框1", "按钮1", "按钮2", "驱动器框1", "组合框1",
+                               "按钮3", "选择框1", "单选框1", "单选框2", "选择列表框1"};
+        QSet<QWidget*> controls;
+        for (const char* name : order) controls.insert(child<QWidget>(name));
+        // Walk the focus chain past each control's inner widgets to the next control.
+        for (size_t i = 0; i + 1 < std::size(order); ++i) {
+            QWidget* next = child<QWidget>(order[i])->nextInFocusChain();
+            while (!controls.contains(next)) next = next->nextInFocusChain();
+            QCOMPARE(next, child<QWidget>(order[i + 1]));
+        }
+    }
+
+    void commandLineEntriesAreAppendedUnchanged() {
+        MainWindow& w = start({"x.doc", "/tmp/a.txt", "/tmp/a.txt"});
+        QCOMPARE(w.fileList().count(), 3);
+        QCOMPARE(w.fileList().textAt(0), "x.doc");
+        QCOMPARE(w.fileList().textAt(2), "/tmp/a.txt");
+        QCOMPARE(child<QListView>("选择列表框1")->model()->rowCount(), 3);
+        QVERIFY(!child<QLabel>("标签2")->isVisible());
+        for (const char* c : kFiveDisabledAtStart) QVERIFY(item(c)->isEnabled());
+        QVERIFY(child<QPushButton>("按钮1")->isEnabled());
+        QCOMPARE(status(), QString());
+    }
+
+    void groupOperationsSwitchMenusButtonAndHint() {
+        MainWindow& w = start();
+        const char* members[] = {"移除选中文件", "删除选中文件", "打开所在文件夹", "查找", "去重", "详情",
+                                 "移动选中文件到", "复制选中文件到", "MP3更名", "复制列表", "删除错误文件"};
+        const char* never[] = {"添加文件", "添加目录", "清空列表", "粘贴列表", "统计文件数",
+                               "关闭显示器", "换肤", "推荐", "访问主页", "使用说明", "关于..."};
+        for (bool enabled : {false, true}) {
+            enabled ? enableSelectionCommands(w) : disableSelectionCommands(w);
+            for (const char* m : members) QCOMPARE(item(m)->isEnabled(), enabled);
+            for (const char* n : never) QVERIFY(item(n)->isEnabled());
+            QCOMPARE(child<QPushButton>("按钮1")->isEnabled(), enabled);
+            QCOMPARE(child<QLabel>("标签2")->isVisible(), !enabled);
+        }
+    }
+
+    void menusHoldEveryItemInOrder() {
+        MainWindow& w = start();
+        const QList<QAction*> top = w.menuBar()->actions();
+        QCOMPARE(top.size(), 3);
+        const QStringList expected[] = {
+            {q("添加文件"), q("添加目录"), q("打开所在文件夹"), q("移除选中文件"), q("删除选中文件"),
+             q("移动选中文件到"), q("复制选中文件到"), q("删除错误文件"), q("清空列表"), q("详情")},
+            {q("复制列表"), q("粘贴列表"), q("查找"), q("去重"), q("统计文件数"), q("关闭显示器"), q("MP3更名"),
+             q("换肤")},
+            {q("推荐"), q("访问主页"), q("使用说明"), QString(), q("关于...")}};
+        const QString titles[] = {q("文件"), q("选项"), q("帮助")};
+        for (int m = 0; m < 3; ++m) {
+            QCOMPARE(top[m]->text(), titles[m]);
+            QStringList captions;
+            for (QAction* a : top[m]->menu()->actions()) {
+                captions << (a->isSeparator() ? QString() : a->text());
+                QVERIFY(!a->isCheckable());
+                QVERIFY(a->shortcut().isEmpty());
+                QVERIFY(!a->text().contains(u'&'));
+            }
+            QCOMPARE(captions, expected[m]);
+        }
+    }
+
+    void rightButtonReleasePopsTheFileMenuWithoutTouchingTheList() {
+        MainWindow& w = start({"/a", "/b"});
+        auto* view = child<QListView>("选择列表框1");
+        view->setCurrentIndex(view->model()->index(1, 0));
+        w.fileList().setChecked(0, true);
+        const QPoint onFirst = view->visualRect(view->model()->index(0, 0)).center();
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, onFirst);
+        QVERIFY(!w.fileMenu()->isVisible());
+        QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, onFirst);
+        QTRY_VERIFY(w.fileMenu()->isVisible());
+        QCOMPARE(w.fileList().currentIndex(), 1);
+        QCOMPARE(w.fileList().checkedCount(), 1);
+        QVERIFY(w.fileList().isChecked(0));
+        w.fileMenu()->hide();
+
+        QTest::keyClick(view, Qt::Key_Menu);
+        QTRY_VERIFY(w.fileMenu()->isVisible());
+        w.fileMenu()->hide();
+    }
+
+    void popupOnAFreshWindowShowsTheStartStates() {
+        MainWindow& w = start();
+        QTest::mouseRelease(child<QListView>("选择列表框1")->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(w.fileMenu()->isVisible());
+        QStringList enabled;
+        for (QAction* a : w.fileMenu()->actions())
+            if (a->isEnabled()) enabled << a->text();
+        QCOMPARE(enabled, QStringList({q("添加文件"), q("添加目录"), q("删除错误文件"), q("清空列表"), q("详情")}));
+        w.fileMenu()->hide();
+    }
+
+    void placeholderComesAndGoesWithTheFocus_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("afterLeaving");
+        QTest::addColumn<QString>("afterReentering");
+        const QString placeholder = q("请输入要加入的内容。");
+        QTest::newRow("nothing typed") << QString() << placeholder << QString();
+        QTest::newRow("text stays") << q("L1") << q("L1") << q("L1");
+        QTest::newRow("blanks stay") << q("  ") << q("  ") << q("  ");
+        QTest::newRow("placeholder typed by hand") << placeholder << placeholder << QString();
+    }
+    void placeholderComesAndGoesWithTheFocus() {
+        QFETCH(QString, typed);
+        QFETCH(QString, afterLeaving);
+        QFETCH(QString, afterReentering);
+        start();
+        auto* edit = child<QPlainTextEdit>("编辑框1");
+        auto* other = child<QPushButton>("按钮3");
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->toPlainText(), QString());
+        edit->insertPlainText(typed);
+        other->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(other->hasFocus());
+        QCOMPARE(edit->toPlainText(), afterLeaving);
+        edit->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(edit->hasFocus());
+        QCOMPARE(edit->toPlainText(), afterReentering);
+    }
+
+    void clearButtonEmptiesTheBoxAndHoverWritesItsHint() {
+        start();
+        auto* clear = child<QPushButton>("按钮2");
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(child<QPlainTextEdit>("编辑框1")->toPlainText(), QString());
+        QCOMPARE(status(), q("就绪。"));
+        QTest::mouseMove(clear, QPoint(5, 5));
+        QTRY_COMPARE(status(), q("清空加入内容。"));
+        window_->setStatus("就绪。");
+        QTest::mouseMove(clear, QPoint(9, 9));
+        QTRY_COMPARE(status(), q("清空加入内容。"));
+    }
+
+    void selectAllAndTheCurrentEntryStatus() {
+        MainWindow& w = start({"/a", "/b", "/tmp/a.txt"});
+        auto* box = child<QCheckBox>("选择框1");
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(w.fileList().checkedCount(), 3);
+        auto* view = child<QListView>("选择列表框1");
+        QCOMPARE(view->model()->data(view->model()->index(2, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QCOMPARE(status(), QString());
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(w.fileList().checkedCount(), 0);
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(2, 0)).center());
+        QCOMPARE(w.fileList().currentIndex(), 2);
+        QCOMPARE(status(), q("3./tmp/a.txt"));
+        QTest::keyClick(view, Qt::Key_Up);
+        QCOMPARE(status(), q("2./b"));
+    }
+
+    void progressCounterReadsKOverN() {
+        MainWindow& w = start();
+        auto* label = child<QLabel>("标签3");
+        auto* bar = child<QProgressBar>("进度条1");
+        w.showProgress(5);
+        w.stepProgress();
+        w.hideProgress();
+        w.showProgress(3);
+        QVERIFY(label->isVisible() && bar->isVisible());
+        QStringList seen{label->text()};
+        for (int i = 0; i < 3; ++i) {
+            w.stepProgress();
+            seen << label->text();
+        }
+        QCOMPARE(seen, QStringList({"0/3", "1/3", "2/3", "3/3"}));
+        QCOMPARE(bar->value(), 3);
+        QCOMPARE(bar->maximum(), 3);
+        w.hideProgress();
+        QVERIFY(!label->isVisible() && !bar->isVisible());
+        QCOMPARE(bar->value(), 0);
+        QCOMPARE(label->text(), q("3/3"));
+
+        w.showProgress(12);
+        QCOMPARE(label->text(), q("0/12"));
+        QCOMPARE(bar->maximum(), 12);
+        QCOMPARE(bar->value(), 0);
+        w.stepProgress();
+        w.showProgress(4);  // a show while shown restarts the label, keeps the bar
+        QCOMPARE(label->text(), q("0/4"));
+        QCOMPARE(bar->value(), 1);
+        w.hideProgress();
+        w.showProgress(0);
+        QCOMPARE(label->text(), q("0/0"));
+        w.hideProgress();
+    }
+
+    void aStatusReplacesTheOneBefore() {
+        MainWindow& w = start();
+        w.setStatus("正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。");
+        w.setStatus("就绪。");
+        QCOMPARE(status(), q("就绪。"));
+    }
+
+    void addButtonRunsTheBatchWithItsCounterAndStatusSequence() {
+        std::vector<std::string> args = files({"a.txt", "b.txt", "c.txt"}, "xyz");
+        args.push_back(path("unticked.txt").toStdString());
+        writeFile(path("unticked.txt"), "keep");
+        MainWindow& w = start(args);
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        child<QRadioButton>("单选框2")->setChecked(true);
+        child<QPlainTextEdit>("编辑框1")->setPlainText(q("L1\nL2"));
+
+        auto* label = child<QLabel>("标签3");
+        QStringList counters, statuses;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (label->isVisible() && (counters.isEmpty() || counters.last() != label->text())) counters << label->text();
+            if (statuses.isEmpty() || statuses.last() != status()) statuses << status();
+            QCOMPARE(child<QPushButton>("按钮1")->text(), q("取\n消"));
+        });
+        watcher.start(0);
+        QTest::mouseClick(child<QPushButton>("按钮1"), Qt::LeftButton);
+        watcher.stop();
+
+        QCOMPARE(counters, QStringList({"0/3", "1/3", "2/3", "3/3"}));
+        QCOMPARE(statuses, QStringList({q("正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。")}));
+        QCOMPARE(status(), q("加入完成！"));
+        QVERIFY(!label->isVisible());
+        QCOMPARE(child<QPushButton>("按钮1")->text(), q("一\n键\n加\n入"));
+        for (const char* n : {"a.txt", "b.txt", "c.txt"}) QCOMPARE(readFile(path(n)), std::string("xyzL1\nL2"));
+        QCOMPARE(readFile(path("unticked.txt")), std::string("keep"));
+    }
+
+    void aSecondClickCancelsAfterTheFileInHand() {
+        MainWindow& w = start(files({"a.txt", "b.txt", "c.txt"}, "xyz"));
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        child<QPlainTextEdit>("编辑框1")->setPlainText(q("T"));
+        auto* button = child<QPushButton>("按钮1");
+        QTimer clicker;
+        connect(&clicker, &QTimer::timeout, [&] {
+            if (child<QLabel>("标签3")->text() == q("1/3") && button->text() == q("取\n消"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        });
+        clicker.start(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        clicker.stop();
+        QCOMPARE(readFile(path("a.txt")), std::string("Txyz"));
+        QCOMPARE(readFile(path("b.txt")), std::string("xyz"));
+        QCOMPARE(readFile(path("c.txt")), std::string("xyz"));
+        QCOMPARE(status(), q("加入完成！"));
+        QCOMPARE(button->text(), q("一\n键\n加\n入"));
+        QVERIFY(!child<QProgressBar>("进度条1")->isVisible());
+    }
+
+    void noTickedEntryOnlyReports() {
+        start(files({"a.txt"}, "xyz"));
+        QTest::mouseClick(child<QPushButton>("按钮1"), Qt::LeftButton);
+        QCOMPARE(status(), q("用户没有选中任何文件！"));
+        QVERIFY(!child<QLabel>("标签3")->isVisible());
+        QCOMPARE(readFile(path("a.txt")), std::string("xyz"));
+    }
+
+    void closingDuringABatchFinishesTheFileInHandAndCloses() {
+        MainWindow& w = start(files({"a.txt", "b.txt"}, "xyz"));
+        for (int i = 0; i < 2; ++i) w.fileList().setChecked(i, true);
+        child<QPlainTextEdit>("编辑框1")->setPlainText(q("T"));
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (child<QLabel>("标签3")->text() == q("1/2")) w.close();
+        });
+        closer.start(0);
+        QTest::mouseClick(child<QPushButton>("按钮1"), Qt::LeftButton);
+        closer.stop();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(readFile(path("a.txt")), std::string("Txyz"));
+        QCOMPARE(readFile(path("b.txt")), std::string("xyz"));
+    }
+
+    void aMillionEntriesShowTickAndSelectAll() {
+        MainWindow& w = start();
+        for (int i = 0; i < 1'000'000; ++i) w.fileList().append("/data/f" + std::to_string(i) + ".txt");
+        QCoreApplication::processEvents();
+        auto* view = child<QListView>("选择列表框1");
+        QCOMPARE(view->model()->rowCount(), 1'000'000);
+        QTest::mouseClick(child<QCheckBox>("选择框1"), Qt::LeftButton);
+        QCOMPARE(w.fileList().checkedCount(), 1'000'000);
+        view->scrollToBottom();
+        QCOMPARE(view->model()->data(view->model()->index(999'999, 0)).toString(), q("/data/f999999.txt"));
+        w.fileList().removeAt(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(view->model()->rowCount(), 999'999);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
