@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "SelectionCommands.h"
+#include "Settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
 
@@ -342,6 +344,43 @@ private slots:
         w.showProgress(0);
         QCOMPARE(label->text(), q("0/0"));
         w.hideProgress();
+    }
+
+    void skinSettingIsReadFromItsSection_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("no file") << QByteArray() << q("black.she");
+        QTest::newRow("value") << QByteArray("[皮肤]\n值=/home/u/blue.she\n") << q("/home/u/blue.she");
+        QTest::newRow("other content kept apart")
+            << QByteArray("\xEF\xBB\xBF[其他]\n值=x\n[皮肤]\r\n 值 = /s/a b.she \r\n") << q("/s/a b.she");
+        QTest::newRow("key in another section") << QByteArray("[其他]\n值=x\n") << q("black.she");
+    }
+    void skinSettingIsReadFromItsSection() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, expected);
+        const QString file = path("Quorvel.ini");
+        QFile::remove(file);
+        if (!ini.isNull()) writeFile(file, ini.toStdString());
+        QCOMPARE(QString::fromStdString(readIniValue(file.toStdString(), kSkinSection, kSkinKey, kDefaultSkin)),
+                 expected);
+        QFile::remove(file);
+    }
+
+    void aboutOpensModallyWithItsCaption() {
+        start();
+        QString title;
+        bool modal = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* about = QApplication::activeModalWidget();
+            if (!about) return;
+            title = about->windowTitle();
+            modal = about->isModal();
+            QVERIFY(about->findChild<QTextEdit*>(q("编辑框1"))->isReadOnly());
+            about->close();
+        });
+        item("关于...")->trigger();
+        QCOMPARE(title, q("关于 Quorvel"));
+        QVERIFY(modal);
     }
 
     void aStatusReplacesTheOneBefore() {
