@@ -1,3 +1,4 @@
+#include "InsertBytes.h"
 #include "MainWindow.h"
 
 #include <QApplication>
@@ -5,7 +6,6 @@
 #include <QIcon>
 #include <QStandardPaths>
 
-#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,8 +18,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.7.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
-    // A file-size limit must fail the write, not kill the program mid-batch.
-    std::signal(SIGXFSZ, SIG_IGN);
+    quorvel::ignoreFileSizeLimitSignal();
 
     quorvel::Startup startup;
     startup.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();

@@ -1,4 +1,226 @@
 #include "Commands.h"
 
-// Placeholder until the insert command lands.
-int quorvel::cli::runInsert(int, char**) { printUsage(); return 2; }
+#include "FeedbackPort.h"
+#include "FileList.h"
+#include "InsertBytes.h"
+#include "InsertControls.h"
+#include "Insertion.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::cli {
+
+namespace {
+
+volatile std::sig_atomic_t gStopRequested = 0;
+
+extern "C" void onStopSignal(int) { gStopRequested = 1; }
+
+// Ctrl-C (or a polite kill) only asks; the batch stops after the file in hand.
+void installStopHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+struct Request {
+    bool atEnd = false;
+    std::string text;
+    std::vector<std::string> files;
+};
+
+bool readWholeFile(const char* path, std::string& out, int& error) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        error = errno;
+        return false;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) break;
+        out.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "quorvel-cli insert: %s\n", why.c_str());
+    printUsage();
+    return 2;
+}
+
+// Parses the arguments; on a usage error prints it and sets exitStatus to 2.
+std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
+    Request request;
+    std::optional<std::string> text;
+    const char* textFile = nullptr;
+    int textOptions = 0;
+    bool operandsOnly = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+            request.files.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            operandsOnly = true;
+        } else if (arg == "--end") {
+            request.atEnd = true;
+        } else if (arg == "--text" || arg == "--text-file") {
+            if (i + 1 >= argc) {
+                exitStatus = usageError("option " + std::string(arg) + " needs a value");
+                return std::nullopt;
+            }
+            ++textOptions;
+            if (arg == "--text")
+                text = argv[++i];
+            else
+                textFile = argv[++i];
+        } else if (arg.starts_with("--text=")) {
+            ++textOptions;
+            text = std::string(arg.substr(7));
+        } else if (arg.starts_with("--text-file=")) {
+            ++textOptions;
+            textFile = argv[i] + 12;
+        } else {
+            exitStatus = usageError("unknown option '" + std::string(arg) + "'");
+            return std::nullopt;
+        }
+    }
+    if (textOptions != 1) {
+        exitStatus = usageError("give exactly one of --text and --text-file");
+        return std::nullopt;
+    }
+    if (request.files.empty()) {
+        exitStatus = usageError("no file given");
+        return std::nullopt;
+    }
+    if (text) {
+        request.text = std::move(*text);
+    } else if (int error = 0; !readWholeFile(textFile, request.text, error)) {
+        exitStatus = usageError("cannot read '" + std::string(textFile) + "': " + std::strerror(error));
+        return std::nullopt;
+    }
+    return request;
+}
+
+class CliControls : public InsertControls {
+public:
+    CliControls(std::string text, bool front) : text_(std::move(text)), front_(front) {}
+    std::string insertionText() const override { return text_; }
+    bool frontSelected() const override { return front_; }
+    bool endSelected() const override { return !front_; }
+    std::string addButtonCaption() const override { return caption_; }
+    void setAddButtonCaption(const std::string& caption) override { caption_ = caption; }
+
+private:
+    std::string text_;
+    bool front_;
+    std::string caption_ = kAddCaption;
+};
+
+// Status texts are kept for the caller; the counter goes to stderr when that is a terminal.
+class CliFeedback : public FeedbackPort {
+public:
+    explicit CliFeedback(bool progressLine) : progressLine_(progressLine) {}
+
+    Insertion* insertion = nullptr;
+    std::string status;
+
+    void setStatus(const std::string& text) override { status = text; }
+    void showProgress(int total) override {
+        total_ = total;
+        done_ = 0;
+        drawProgress(true);
+    }
+    void stepProgress() override {
+        ++done_;
+        drawProgress(false);
+    }
+    void hideProgress() override {
+        if (progressLine_) std::fputs("\r\033[K", stderr);
+    }
+    void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    }
+    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
+    std::string browseFolder(const std::string&) override { return {}; }
+    DialogAnswer chooseFile(const std::string&) override { return {}; }
+    // A stop signal reaches the batch the way a second click reaches it in the window.
+    void pumpEvents() override {
+        if (gStopRequested && insertion) {
+            gStopRequested = 0;
+            interrupted = true;
+            insertion->startOrCancel();
+        }
+    }
+
+    bool interrupted = false;
+
+private:
+    void drawProgress(bool force) {
+        if (!progressLine_) return;
+        const auto now = std::chrono::steady_clock::now();
+        if (!force && done_ != total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+        lastDraw_ = now;
+        std::fprintf(stderr, "\r%d/%d", done_, total_);
+        std::fflush(stderr);
+    }
+
+    bool progressLine_;
+    int total_ = 0;
+    int done_ = 0;
+    std::chrono::steady_clock::time_point lastDraw_{};
+};
+
+}  // namespace
+
+int runInsert(int argc, char** argv) {
+    int exitStatus = 0;
+    std::optional<Request> request = parse(argc, argv, exitStatus);
+    if (!request) return exitStatus;
+
+    ignoreFileSizeLimitSignal();
+    installStopHandler();
+
+    FileList list;
+    for (std::string& file : request->files) {
+        list.append(std::move(file));
+        list.setChecked(list.count() - 1, true);
+    }
+    CliControls controls(std::move(request->text), !request->atEnd);
+    CliFeedback feedback(::isatty(STDERR_FILENO) == 1);
+    Insertion insertion(list, feedback, controls);
+    feedback.insertion = &insertion;
+    insertion.startOrCancel();
+
+    std::printf("%s\n", feedback.status.c_str());
+    std::fflush(stdout);
+    if (insertion.lastCancelled())
+        std::fputs("quorvel-cli insert: interrupted; the remaining files were left unchanged\n", stderr);
+    return insertion.lastFailures() == 0 && !insertion.lastCancelled() ? 0 : 1;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,144 @@
+#include "InsertFile.h"
+#include "TempDir.h"
+#include "TextEncoding.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+using namespace std::string_literals;
+
+TEST(Utf8ToUtf16, ConvertsAndReplacesEachIllFormedSubsequenceOnce) {
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string le;  // expected UTF-16 LE bytes
+    };
+    const Case cases[] = {
+        {"ascii and line break", "A\n", "A\0\n\0"s},
+        {"two-byte", "\xC3\xA9", "\xE9\0"s},
+        {"three-byte", "\xE4\xB8\xAD", "\x2D\x4E"},
+        {"four-byte becomes a surrogate pair", "\xF0\x9F\x98\x80", "\x3D\xD8\x00\xDE"s},
+        {"highest code point", "\xF4\x8F\xBF\xBF", "\xFF\xDB\xFF\xDF"},
+        {"zero byte kept", "a\0b"s, "a\0\0\0b\0"s},
+        {"stray continuation byte", "\x80", "\xFD\xFF"},
+        {"invalid lead bytes", "\xFF\xC0", "\xFD\xFF\xFD\xFF"},
+        {"truncated sequence at the end", "\xE4\xB8", "\xFD\xFF"},
+        {"truncated sequence before ascii", "\xE4\xB8Z", "\xFD\xFFZ\0"s},
+        {"overlong two-byte", "\xC0\xAF", "\xFD\xFF\xFD\xFF"},
+        {"overlong three-byte", "\xE0\x80\xAF", "\xFD\xFF\xFD\xFF\xFD\xFF"},
+        {"encoded surrogate", "\xED\xA0\x80", "\xFD\xFF\xFD\xFF\xFD\xFF"},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", "\xFD\xFF\xFD\xFF\xFD\xFF\xFD\xFF"},
+        {"truncated four-byte then valid", "\xF0\x9F\x98\xE4\xB8\xAD", "\xFD\xFF\x2D\x4E"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(utf8ToUtf16(c.utf8, false), c.le);
+        std::string be = c.le;
+        for (std::size_t i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+        EXPECT_EQ(utf8ToUtf16(c.utf8, true), be);
+    }
+}
+
+// A marked file gets the text after the mark and in the mark's encoding, at either end.
+TEST(InsertIntoFile, ByteOrderMarks) {
+    struct Case {
+        const char* name;
+        std::string content;
+        InsertPlacement placement;
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no mark, front", "xyz", InsertPlacement::Front, "中A", "中Axyz"},
+        {"no mark, end", "xyz", InsertPlacement::End, "中A", "xyz中A"},
+        {"no mark keeps invalid bytes", "xyz", InsertPlacement::Front, "\xFF\xFE", "\xFF\xFExyz"},
+        {"UTF-8, front", "\xEF\xBB\xBFxyz", InsertPlacement::Front, "中", "\xEF\xBB\xBF中xyz"},
+        {"UTF-8, end", "\xEF\xBB\xBFxyz", InsertPlacement::End, "中", "\xEF\xBB\xBFxyz中"},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", InsertPlacement::Front, "A", "\xEF\xBB\xBF" "A"},
+        {"UTF-16 LE, front", "\xFF\xFEx\0"s, InsertPlacement::Front, "中\n", "\xFF\xFE\x2D\x4E\n\0x\0"s},
+        {"UTF-16 LE, end", "\xFF\xFEx\0"s, InsertPlacement::End, "中", "\xFF\xFEx\0\x2D\x4E"s},
+        {"UTF-16 BE, front", "\xFE\xFF\0x"s, InsertPlacement::Front, "中", "\xFE\xFF\x4E\x2D\0x"s},
+        {"UTF-16 BE, end", "\xFE\xFF\0x"s, InsertPlacement::End, "A", "\xFE\xFF\0x\0A"s},
+        {"UTF-16 with invalid text", "\xFF\xFE"s, InsertPlacement::Front, "\xFF", "\xFF\xFE\xFD\xFF"},
+        {"text's own mark dropped", "\xFF\xFEx\0"s, InsertPlacement::Front, "\xEF\xBB\xBF" "A",
+         "\xFF\xFE" "A\0x\0"s},
+        {"text's own mark dropped, UTF-8", "\xEF\xBB\xBFx", InsertPlacement::End, "\xEF\xBB\xBF" "A",
+         "\xEF\xBB\xBFxA"},
+        {"partial mark is no mark", "\xEF\xBB", InsertPlacement::Front, "A", "A\xEF\xBB"},
+        {"empty file", "", InsertPlacement::Front, "A", "A"},
+        {"empty text", "\xFF\xFEx\0"s, InsertPlacement::Front, "", "\xFF\xFEx\0"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, c.content);
+        EXPECT_EQ(insertIntoFile(path, c.text, c.placement), 0);
+        EXPECT_EQ(readFile(path), c.expected);
+    }
+}
+
+// Only regular files are changed; nothing is created, truncated or waited on.
+TEST(InsertIntoFile, NonRegularAndMissingPathsFailUntouched) {
+    TempDir dir;
+    const std::string folder = dir / "folder";
+    const std::string fifo = dir / "fifo";
+    const std::string missing = dir / "missing";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    writeFile(folder + "/inside", "x");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    writeFile(dir / "real", "keep");
+
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"directory", folder},
+        {"FIFO", fifo},
+        {"device", "/dev/null"},
+        {"empty path", ""},
+        {"missing file", missing},
+        {"missing folder", dir / "none/f"},
+        {"zero byte cuts the path", dir / "real" + "\0x"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InsertTarget target;
+        EXPECT_NE(openForInsertion(c.path, target), 0);
+        EXPECT_FALSE(target.isOpen());
+        EXPECT_NE(insertIntoFile(c.path, "A", InsertPlacement::Front), 0);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_FALSE(test::exists(missing));
+    EXPECT_EQ(readFile(dir / "real"), "keep");
+    EXPECT_EQ(readFile(folder + "/inside"), "x");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 1);
+}
+
+TEST(InsertIntoFile, FollowsASymbolicLinkToARegularFile) {
+    TempDir dir;
+    writeFile(dir / "target", "xyz");
+    ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
+    EXPECT_EQ(insertIntoFile(dir / "link", "A", InsertPlacement::Front), 0);
+    EXPECT_EQ(readFile(dir / "target"), "Axyz");
+}
+
+}  // namespace
+}  // namespace quorvel
