@@ -98,7 +98,7 @@ private:
     int writes_ = 0;
 };
 
-// The part [from, to) of the concatenation of a and b.
+// Bytes [from, to) of the concatenation of a and b.
 Pieces slice(std::string_view a, std::string_view b, std::size_t from, std::size_t to) {
     const std::size_t n = a.size();
     const std::string_view first = from < n ? a.substr(from, std::min(to, n) - from) : std::string_view{};
