@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+// A file's tag as one comma-separated text: "" (no tag), "文件不存在!", "v1,..." or "v2,...".
+// Values are not escaped, so a comma inside a value cannot be told from a separator there;
+// whoever needs a value reads it from TagInfo instead.
+using TagSummary = std::string;
+
+inline constexpr std::string_view kFileMissingText = "文件不存在!";
+
+// What a reader found. Every value is UTF-8 (see TagText.h for how tag bytes are decoded).
+struct TagInfo {
+    enum class Kind { NoTag, FileMissing, Id3v1, Id3v2 };
+    Kind kind = Kind::NoTag;
+
+    std::string title;
+    std::string artist;
+    std::string album;
+    std::string track;
+    std::string year;
+    std::string comment;
+    std::string genre;
+    // ID3v2 only.
+    std::string encodedBy;
+    std::string copyright;
+    std::string userUrl;
+
+    // The text form of all of the above.
+    TagSummary summary;
+};
+
+// ID3v1: "v1," + title, artist, album, year, comment, track, genre. A file shorter than the
+// 128-byte block has no ID3v1 tag, even when it begins with "TAG".
+TagInfo ReadId3v1Tag(const std::string& path);
+
+// ID3v2 (2.2, 2.3, 2.4), the whole declared tag read frame by frame: "v2," + title, artist,
+// album, track, year, comment text, genre, encoded by, copyright, user URL, each the first
+// value of the first readable frame of its kind, empty when absent. Any file that begins
+// with "ID3" gives the "v2," form, even when no frame can be read.
+TagInfo ReadId3v2Tag(const std::string& path);
+
+// Both readers, ID3v1 first. A missing file gives "文件不存在!"; an ID3v2 tag wins over an
+// ID3v1 tag even when all its values are empty; otherwise the ID3v1 result, possibly empty.
+TagInfo SummarizeTags(const std::string& path);
+
+// The same readers over bytes already in memory. tail: the last bytes of a file (only the
+// last 128 are looked at; fewer means a file too short for a tag). head: the file from its
+// first byte, at least as far as the tag reaches.
+TagInfo ParseId3v1Tag(std::string_view tail);
+TagInfo ParseId3v2Tag(std::string_view head);
+
+}  // namespace quorvel
