@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -41,6 +43,9 @@ struct Case {
     std::size_t offset;  // kEnd: the file's length
     std::size_t textLength;
 };
+
+// Keeps CTest's listing to the case's name rather than its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // With a 7-byte chunk: moved parts below, at and past one chunk, exact multiples and one
 // byte over, and texts shorter than, equal to and longer than both the chunk and the file.
