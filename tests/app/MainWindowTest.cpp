@@ -50,7 +50,7 @@ class MainWindowTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
-    std::vector<std::string> asked_;
+    test::RecordingFeedback dialogScript_;
     std::unique_ptr<MainWindow> window_;
 
     MainWindow& start(std::vector<std::string> arguments = {}) {
@@ -59,7 +59,7 @@ class MainWindowTest : public QObject {
         startup.userConfigDir = dir_.path().toStdString() + "/config";
         startup.arguments = std::move(arguments);
         window_ = std::make_unique<MainWindow>(startup);
-        window_->setDialogs(std::make_unique<test::ScriptedDialogs>(&asked_));
+        window_->setDialogs(std::make_unique<test::ScriptedDialogs>(dialogScript_));
         window_->setPumpInterval(0);
         window_->show();
         if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
@@ -91,7 +91,7 @@ class MainWindowTest : public QObject {
 private slots:
     void cleanup() {
         window_.reset();
-        asked_.clear();
+        dialogScript_ = test::RecordingFeedback();
     }
 
     void startsWithoutArgumentsInTheDefinedStates() {

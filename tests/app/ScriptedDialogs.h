@@ -1,46 +1,27 @@
 #pragma once
 
 #include "Dialogs.h"
-
-#include <deque>
-#include <string>
-#include <vector>
+#include "RecordingFeedback.h"
 
 namespace quorvel::test {
 
-// Answers the window's modal dialogs from queues and records what was asked.
+// The window's modal dialogs answered by a recording fake, so a window test scripts them
+// the same way a core test does and no dialog ever blocks.
 class ScriptedDialogs : public Dialogs {
 public:
-    std::vector<std::string>* asked;
-    std::deque<DialogAnswer> textAnswers, fileAnswers;
-    std::deque<std::string> folderAnswers;
+    explicit ScriptedDialogs(RecordingFeedback& script) : script_(script) {}
 
-    explicit ScriptedDialogs(std::vector<std::string>* log) : asked(log) {}
-
-    void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
-        asked->push_back("message:" + title + "|" + text);
+    void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override {
+        script_.showMessage(text, icon, title);
     }
     DialogAnswer askText(const std::string& prompt, const std::string& title) override {
-        asked->push_back("askText:" + title + "|" + prompt);
-        return take(textAnswers, DialogAnswer{});
+        return script_.askText(prompt, title);
     }
-    std::string browseFolder(const std::string& prompt) override {
-        asked->push_back("browseFolder:" + prompt);
-        return take(folderAnswers, std::string());
-    }
-    DialogAnswer chooseFile(const std::string& filter) override {
-        asked->push_back("chooseFile:" + filter);
-        return take(fileAnswers, DialogAnswer{});
-    }
+    std::string browseFolder(const std::string& prompt) override { return script_.browseFolder(prompt); }
+    DialogAnswer chooseFile(const std::string& filter) override { return script_.chooseFile(filter); }
 
 private:
-    template <typename T>
-    static T take(std::deque<T>& q, T fallback) {
-        if (q.empty()) return fallback;
-        T v = std::move(q.front());
-        q.pop_front();
-        return v;
-    }
+    RecordingFeedback& script_;
 };
 
 }  // namespace quorvel::test
