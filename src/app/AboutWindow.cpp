@@ -2,6 +2,9 @@
 
 #include "WindowStyle.h"
 
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace quorvel {

@@ -2,9 +2,6 @@
 
 #include <QFont>
 #include <QSize>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace quorvel {
 
