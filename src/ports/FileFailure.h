@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace quorvel {
+
+// Why a command could not handle one file: an errno value, or one of the codes below for
+// refusals of our own that have no errno.
+enum FailureCode : int {
+    kChangedMeanwhile = -1,     // another program changed the file while we rewrote it
+    kNotARealFile = -2,         // a kernel pseudo-file (proc, sysfs...)
+    kNoRoomForJournal = -3,     // the recovery journal could not be written
+    kForbiddenName = -4,        // the new name holds a character file names may not hold
+    kNoTrash = -5,              // no usable trash and permanent deletion was declined
+    kInterrupted = -6,          // stopped part-way; the file was put back as it was
+};
+
+struct FileFailure {
+    std::string path;
+    int error = 0;
+};
+
+// A short Chinese reason for the user, for the status tooltip and the terminal.
+inline std::string describeFailure(int error) {
+    switch (error) {
+    case kChangedMeanwhile: return "文件在处理时被其他程序改动";
+    case kNotARealFile: return "不是普通文件";
+    case kNoRoomForJournal: return "无法写入恢复日志";
+    case kForbiddenName: return "文件名含有不允许的字符";
+    case kNoTrash: return "没有可用的回收站，未删除";
+    case kInterrupted: return "操作被中断，文件保持原样";
+    case ENOENT: return "文件不存在";
+    case EACCES:
+    case EPERM: return "没有权限";
+    case EEXIST: return "目标文件已存在";
+    case EISDIR: return "是文件夹";
+    case ENOTDIR: return "路径中有一段不是文件夹";
+    case ENOSPC: return "磁盘空间不足";
+    case EDQUOT: return "超出磁盘配额";
+    case EROFS: return "只读文件系统";
+    case EFBIG: return "文件太大";
+    case ENAMETOOLONG: return "文件名太长";
+    case EBUSY:
+    case ETXTBSY: return "文件正忙";
+    case EIO: return "读写错误";
+    case EINVAL: return "不是普通文件";
+    default: return std::string("系统错误：") + std::strerror(error);
+    }
+}
+
+}  // namespace quorvel
