@@ -1,6 +1,8 @@
 // The window over 1,000,000 entries: each step, view update included, must stay under 1 s so
 // the window keeps responding. Runs offscreen.
 #include "MainWindow.h"
+#include "PosixFileSystem.h"
+#include "QtDesktop.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -16,8 +18,12 @@ namespace {
 
 constexpr int kEntries = 1'000'000;
 
+quorvel::PosixFileSystem files;
+quorvel::QtDesktop desktop;
+
 std::unique_ptr<quorvel::MainWindow> newWindow() {
-    auto w = std::make_unique<quorvel::MainWindow>(quorvel::Startup{"/nonexistent", "/nonexistent", {}});
+    auto w = std::make_unique<quorvel::MainWindow>(quorvel::Startup{"/nonexistent", "/nonexistent", {}},
+                                                   quorvel::Services{files, desktop});
     w->show();
     QCoreApplication::processEvents();
     return w;

@@ -1,5 +1,7 @@
 #include "Dialogs.h"
 
+#include "TextConv.h"
+
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -7,40 +9,44 @@
 
 namespace quorvel {
 
-namespace {
-QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-std::string bytes(const QString& s) { return s.toUtf8().toStdString(); }
-}  // namespace
+using textconv::text;
 
 QString qtFileFilter(const std::string& filter) {
-    const QStringList items = q(filter).split(u'|');
+    const QStringList items = text(filter).split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < items.size(); i += 2)
         filters << items[i] + QStringLiteral(" (") + QString(items[i + 1]).replace(u';', u' ') + QChar(u')');
     return filters.join(u";;");
 }
 
-void QtDialogs::showMessage(const std::string& text, MessageIcon icon, const std::string& title) {
-    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, q(title),
-                    q(text), QMessageBox::Ok, parent_);
+void QtDialogs::showMessage(const std::string& message, MessageIcon icon, const std::string& title) {
+    QMessageBox box(icon == MessageIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon, text(title),
+                    text(message), QMessageBox::Ok, parent_);
     box.exec();
 }
 
 DialogAnswer QtDialogs::askText(const std::string& prompt, const std::string& title) {
     bool ok = false;
-    const QString text = QInputDialog::getText(parent_, q(title), q(prompt), QLineEdit::Normal, QString(), &ok);
-    return {ok, ok ? bytes(text) : std::string()};
+    const QString answer = QInputDialog::getText(parent_, text(title), text(prompt), QLineEdit::Normal, QString(), &ok);
+    return {ok, ok ? textconv::bytes(answer) : std::string()};
+}
+
+bool QtDialogs::askYesNo(const std::string& question, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, text(title), text(question), QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
 }
 
 std::string QtDialogs::browseFolder(const std::string& prompt) {
-    const QString dir = QFileDialog::getExistingDirectory(parent_, q(prompt));
-    return dir.isEmpty() ? std::string() : QFile::encodeName(dir).toStdString();
+    const QString dir = QFileDialog::getExistingDirectory(parent_, text(prompt));
+    return dir.isEmpty() ? std::string() : textconv::pathBytes(dir);
 }
 
-DialogAnswer QtDialogs::chooseFile(const std::string& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent_, QString(), QString(), qtFileFilter(filter));
+DialogAnswer QtDialogs::chooseFile(const std::string& filter, const std::string& startFolder) {
+    const QString path = QFileDialog::getOpenFileName(parent_, QString(), textconv::displayPath(startFolder),
+                                                      qtFileFilter(filter));
     if (path.isEmpty()) return {};
-    return {true, QFile::encodeName(path).toStdString()};
+    return {true, textconv::pathBytes(path)};
 }
 
 }  // namespace quorvel

@@ -16,8 +16,9 @@ public:
     virtual ~Dialogs() = default;
     virtual void showMessage(const std::string& text, MessageIcon icon, const std::string& title) = 0;
     virtual DialogAnswer askText(const std::string& prompt, const std::string& title) = 0;
+    virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
     virtual std::string browseFolder(const std::string& prompt) = 0;
-    virtual DialogAnswer chooseFile(const std::string& filter) = 0;
+    virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;
 };
 
 class QtDialogs : public Dialogs {
@@ -25,8 +26,9 @@ public:
     explicit QtDialogs(QWidget* parent) : parent_(parent) {}
     void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
     DialogAnswer askText(const std::string& prompt, const std::string& title) override;
+    bool askYesNo(const std::string& text, const std::string& title) override;
     std::string browseFolder(const std::string& prompt) override;
-    DialogAnswer chooseFile(const std::string& filter) override;
+    DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
 
 private:
     QWidget* parent_;

@@ -1,6 +1,6 @@
 #include "FileListModel.h"
 
-#include <QFile>
+#include "TextConv.h"
 
 #include <algorithm>
 
@@ -8,10 +8,10 @@ namespace quorvel {
 
 FileListModel::FileListModel(FileList& list, QObject* parent) : QAbstractListModel(parent), list_(list) {
     shown_ = list_.count();
-    list_.setObserver(this);
+    list_.addObserver(this);
 }
 
-FileListModel::~FileListModel() { list_.setObserver(nullptr); }
+FileListModel::~FileListModel() { list_.removeObserver(this); }
 
 int FileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
@@ -22,7 +22,7 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole: {
         const std::string& text = list_.textAt(row);
-        return QFile::decodeName(QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
+        return textconv::displayPath(text);
     }
     case Qt::CheckStateRole:
         return list_.isChecked(row) ? Qt::Checked : Qt::Unchecked;
@@ -56,7 +56,7 @@ void FileListModel::entryRemoved(int) {
     schedule();
 }
 
-void FileListModel::listCleared() {
+void FileListModel::entriesRemoved() {
     resetPending_ = true;
     schedule();
 }

@@ -29,7 +29,7 @@ signals:
 private:
     void entriesAppended(int first, int last) override;
     void entryRemoved(int index) override;
-    void listCleared() override;
+    void entriesRemoved() override;
     void entryChanged(int index) override;
     void schedule();
 

@@ -1,13 +1,34 @@
 #include "InsertBytes.h"
 #include "MainWindow.h"
+#include "PosixFileSystem.h"
+#include "QtDesktop.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTranslator>
 
 #include <string>
 #include <vector>
+
+namespace {
+
+// Qt's own texts (dialog buttons, the edit box's menu, the scroll bars) in Chinese, as the
+// rest of the window, whatever the locale.
+void loadQtChinese(QApplication& app) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
+        auto* translator = new QTranslator(&app);
+        if (translator->load(QString::fromLatin1(name), folder))
+            QApplication::installTranslator(translator);
+        else
+            delete translator;
+    }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // Every argument is a list entry, exactly as given: Qt sees none of them as its options.
@@ -18,6 +39,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("1.7.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
+    loadQtChinese(app);
     quorvel::ignoreFileSizeLimitSignal();
 
     quorvel::Startup startup;
@@ -26,7 +48,9 @@ int main(int argc, char** argv) {
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
     startup.arguments = std::move(arguments);
 
-    quorvel::MainWindow window(startup);
+    quorvel::PosixFileSystem files;
+    quorvel::QtDesktop desktop;
+    quorvel::MainWindow window(startup, {files, desktop});
     window.move(50, 50);
     window.show();
     return app.exec();

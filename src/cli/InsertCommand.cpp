@@ -150,6 +150,7 @@ public:
     std::string status;
 
     void setStatus(const std::string& text) override { status = text; }
+    void setStatusDetails(const std::string&) override {}
     void showProgress(int total) override {
         total_ = total;
         done_ = 0;
@@ -166,8 +167,9 @@ public:
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
     DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
     std::string browseFolder(const std::string&) override { return {}; }
-    DialogAnswer chooseFile(const std::string&) override { return {}; }
+    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
     // A stop signal reaches the batch the way a second click reaches it in the window.
     void pumpEvents() override {
         if (gStopRequested && insertion) {
@@ -176,6 +178,7 @@ public:
             insertion->startOrCancel();
         }
     }
+    void updateDisplay() override {}
 
     bool interrupted = false;
 

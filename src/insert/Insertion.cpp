@@ -1,5 +1,7 @@
 #include "Insertion.h"
 
+#include "BatchRun.h"
+
 #include <string>
 
 namespace quorvel {
@@ -8,11 +10,17 @@ namespace {
 constexpr const char* kNothingTicked = "用户没有选中任何文件！";
 constexpr const char* kStarted = "正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。";
 constexpr const char* kDone = "加入完成！";
-constexpr const char* kFailedSuffix = "个文件失败！";
 }  // namespace
 
+Insertion::Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls, RunTracker& tracker)
+    : list_(list), feedback_(feedback), controls_(controls), tracker_(tracker) {}
+
 Insertion::Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls)
-    : list_(list), feedback_(feedback), controls_(controls) {}
+    : list_(list),
+      feedback_(feedback),
+      controls_(controls),
+      ownTracker_(std::make_unique<RunTracker>()),
+      tracker_(*ownTracker_) {}
 
 void Insertion::startOrCancel() {
     if (inProgress()) {
@@ -33,34 +41,38 @@ void Insertion::startOrCancel() {
 void Insertion::runBatch() {
     state_ = State::Running;
     cancelled_ = false;
-    failures_ = 0;
-    feedback_.showProgress(list_.checkedCount());
-    feedback_.setStatus(kStarted);
-    // Entries appended from here on are not visited; a shrunk list reads as unticked.
-    const int count = list_.count();
-    for (int i = 0; i < count; ++i) {
-        feedback_.pumpEvents();
-        if (cancelFlag_) {
-            cancelled_ = true;
-            break;
+    failures_.clear();
+    {
+        BatchRun run(feedback_, tracker_);
+        run.showProgress(list_.checkedCount());
+        feedback_.setStatus(kStarted);
+        // Entries appended from here on are not visited; a shrunk list reads as unticked.
+        const int count = list_.count();
+        for (int i = 0; i < count; ++i) {
+            // A closing window stops the batch like a cancel press.
+            if (!run.pump() || cancelFlag_) {
+                cancelled_ = true;
+                break;
+            }
+            if (!list_.isChecked(i)) continue;
+            insertInto(run, list_.textAt(i));
         }
-        if (!list_.isChecked(i)) continue;
-        insertInto(list_.textAt(i));
+        controls_.setAddButtonCaption(kAddCaption);
+        run.report(kDone);
+        run.hideProgress();
+        failures_ = run.failures();
+        state_ = State::Idle;
     }
-    controls_.setAddButtonCaption(kAddCaption);
-    feedback_.setStatus(failures_ == 0 ? std::string(kDone)
-                                       : kDone + std::to_string(failures_) + kFailedSuffix);
-    feedback_.hideProgress();
-    state_ = State::Idle;
 }
 
-void Insertion::insertInto(std::string path) {
+void Insertion::insertInto(BatchRun& run, std::string path) {
     InsertTarget target;
     const int openError = openForInsertion(path, target);
     // Handlers run here may change the text, the placement or the list (the path is a copy).
-    feedback_.pumpEvents();
+    // The file in hand is finished even when the window is closing meanwhile.
+    (void)run.pump();
     if (openError != 0) {
-        ++failures_;
+        run.fail(std::move(path), openError);
         return;
     }
     int error = 0;
@@ -69,9 +81,9 @@ void Insertion::insertInto(std::string path) {
     else if (controls_.endSelected())
         error = insertIntoOpenFile(target.fd(), controls_.insertionText(), InsertPlacement::End);
     // Counted for every opened file, changed or not.
-    feedback_.stepProgress();
+    run.step();
     const int closeError = target.close();
-    if (error != 0 || closeError != 0) ++failures_;
+    if (error != 0 || closeError != 0) run.fail(std::move(path), error != 0 ? error : closeError);
 }
 
 }  // namespace quorvel

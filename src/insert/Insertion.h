@@ -1,15 +1,24 @@
 #pragma once
 
 #include "FeedbackPort.h"
+#include "FileFailure.h"
 #include "FileList.h"
 #include "InsertControls.h"
 #include "InsertFile.h"
+#include "RunTracker.h"
+
+#include <memory>
+#include <vector>
 
 namespace quorvel {
+
+class BatchRun;
 
 // The add button's start/cancel and the batch over the ticked entries.
 class Insertion {
 public:
+    Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls, RunTracker& tracker);
+    // A batch with nobody else to share the program with (the terminal front end, tests).
     Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls);
 
     // Click on 按钮1: cancels the batch in progress (running or cancelling), or starts one
@@ -18,7 +27,8 @@ public:
 
     bool inProgress() const { return state_ != State::Idle; }
     // Ticked entries visited by the last batch that could not be opened or changed.
-    int lastFailures() const { return failures_; }
+    int lastFailures() const { return static_cast<int>(failures_.size()); }
+    const std::vector<FileFailure>& lastFailureList() const { return failures_; }
     // The last batch was stopped before it had visited every entry.
     bool lastCancelled() const { return cancelled_; }
 
@@ -29,15 +39,17 @@ private:
 
     void runBatch();
     // One ticked entry: open, pump, insert with the text and placement of this moment, step.
-    void insertInto(std::string path);
+    void insertInto(BatchRun& run, std::string path);
 
     FileList& list_;
     FeedbackPort& feedback_;
     InsertControls& controls_;
+    std::unique_ptr<RunTracker> ownTracker_;
+    RunTracker& tracker_;
     State state_ = State::Idle;
     bool cancelFlag_ = false;
     bool cancelled_ = false;
-    int failures_ = 0;
+    std::vector<FileFailure> failures_;
 };
 
 }  // namespace quorvel

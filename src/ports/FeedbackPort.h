@@ -12,24 +12,32 @@ struct DialogAnswer {
     std::string text;
 };
 
-// How the logic reports to the user and asks the user. MainWindow implements it; the
-// tests use a recording fake, so no command needs a window to run.
+// How the logic reports to the user and asks the user. The window implements it; the tests
+// use a recording fake, so no command needs a window to run.
 class FeedbackPort {
 public:
     virtual ~FeedbackPort() = default;
 
+    // Replaces the status text; the details of the status before go with it.
     virtual void setStatus(const std::string& text) = 0;
+    // More about the current status, shown on demand (the status line's tooltip).
+    virtual void setStatusDetails(const std::string& text) = 0;
     virtual void showProgress(int total) = 0;
     virtual void stepProgress() = 0;
     virtual void hideProgress() = 0;
     virtual void showMessage(const std::string& text, MessageIcon icon, const std::string& title) = 0;
     virtual DialogAnswer askText(const std::string& prompt, const std::string& title) = 0;
+    // A question box with 是/否; true for yes.
+    virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
     // The chosen folder's full path, or the empty text when cancelled.
     virtual std::string browseFolder(const std::string& prompt) = 0;
-    // filter: description and pattern pairs, every item separated by '|'.
-    virtual DialogAnswer chooseFile(const std::string& filter) = 0;
+    // filter: description and pattern pairs, every item separated by '|'. startFolder: where
+    // the dialog opens; empty for the dialog's own choice.
+    virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;
     // Runs the pending window events; other handlers may run nested inside this call.
     virtual void pumpEvents() = 0;
+    // Lets the window paint and follow close requests, but runs no user command.
+    virtual void updateDisplay() = 0;
 };
 
 }  // namespace quorvel

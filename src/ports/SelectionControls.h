@@ -33,6 +33,8 @@ public:
     virtual ~SelectionControls() = default;
     virtual void setCommandEnabled(SelectionMember member, bool enabled) = 0;
     virtual void setDropHintVisible(bool visible) = 0;
+    // 选择框1 "全选": the commands that empty the list set it off.
+    virtual void setSelectAllChecked(bool checked) = 0;
 };
 
 }  // namespace quorvel

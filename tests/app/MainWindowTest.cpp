@@ -1,7 +1,10 @@
 #include "MainWindow.h"
 #include "ScriptedDialogs.h"
 #include "SelectionCommands.h"
-#include "Settings.h"
+#include "PosixFileSystem.h"
+#include "RecordingDesktop.h"
+#include "WindowControls.h"
+#include "WindowFeedback.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -51,6 +54,8 @@ class MainWindowTest : public QObject {
 
     QTemporaryDir dir_;
     test::RecordingFeedback dialogScript_;
+    test::RecordingDesktop desktop_;
+    PosixFileSystem files_;
     std::unique_ptr<MainWindow> window_;
 
     MainWindow& start(std::vector<std::string> arguments = {}) {
@@ -58,9 +63,9 @@ class MainWindowTest : public QObject {
         startup.programDir = dir_.path().toStdString();
         startup.userConfigDir = dir_.path().toStdString() + "/config";
         startup.arguments = std::move(arguments);
-        window_ = std::make_unique<MainWindow>(startup);
-        window_->setDialogs(std::make_unique<test::ScriptedDialogs>(dialogScript_));
-        window_->setPumpInterval(0);
+        window_ = std::make_unique<MainWindow>(startup, Services{files_, desktop_});
+        window_->feedback().setDialogs(std::make_unique<test::ScriptedDialogs>(dialogScript_));
+        window_->feedback().setPumpInterval(0);
         window_->show();
         if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
         return *window_;
@@ -92,6 +97,7 @@ private slots:
     void cleanup() {
         window_.reset();
         dialogScript_ = test::RecordingFeedback();
+        desktop_ = test::RecordingDesktop();
     }
 
     void startsWithoutArgumentsInTheDefinedStates() {
@@ -187,7 +193,7 @@ private slots:
         const char* never[] = {"添加文件", "添加目录", "清空列表", "粘贴列表", "统计文件数",
                                "关闭显示器", "换肤", "推荐", "访问主页", "使用说明", "关于..."};
         for (bool enabled : {false, true}) {
-            enabled ? enableSelectionCommands(w) : disableSelectionCommands(w);
+            enabled ? enableSelectionCommands(w.controls()) : disableSelectionCommands(w.controls());
             for (const char* m : members) QCOMPARE(item(m)->isEnabled(), enabled);
             for (const char* n : never) QVERIFY(item(n)->isEnabled());
             QCOMPARE(child<QPushButton>("按钮1")->isEnabled(), enabled);
@@ -287,7 +293,7 @@ private slots:
         QCOMPARE(status(), q("就绪。"));
         QTest::mouseMove(clear, QPoint(5, 5));
         QTRY_COMPARE(status(), q("清空加入内容。"));
-        window_->setStatus("就绪。");
+        window_->feedback().setStatus("就绪。");
         QTest::mouseMove(clear, QPoint(9, 9));
         QTRY_COMPARE(status(), q("清空加入内容。"));
     }
@@ -314,56 +320,36 @@ private slots:
         MainWindow& w = start();
         auto* label = child<QLabel>("标签3");
         auto* bar = child<QProgressBar>("进度条1");
-        w.showProgress(5);
-        w.stepProgress();
-        w.hideProgress();
-        w.showProgress(3);
+        w.feedback().showProgress(5);
+        w.feedback().stepProgress();
+        w.feedback().hideProgress();
+        w.feedback().showProgress(3);
         QVERIFY(label->isVisible() && bar->isVisible());
         QStringList seen{label->text()};
         for (int i = 0; i < 3; ++i) {
-            w.stepProgress();
+            w.feedback().stepProgress();
             seen << label->text();
         }
         QCOMPARE(seen, QStringList({"0/3", "1/3", "2/3", "3/3"}));
         QCOMPARE(bar->value(), 3);
         QCOMPARE(bar->maximum(), 3);
-        w.hideProgress();
+        w.feedback().hideProgress();
         QVERIFY(!label->isVisible() && !bar->isVisible());
         QCOMPARE(bar->value(), 0);
         QCOMPARE(label->text(), q("3/3"));
 
-        w.showProgress(12);
+        w.feedback().showProgress(12);
         QCOMPARE(label->text(), q("0/12"));
         QCOMPARE(bar->maximum(), 12);
         QCOMPARE(bar->value(), 0);
-        w.stepProgress();
-        w.showProgress(4);  // a show while shown restarts the label, keeps the bar
+        w.feedback().stepProgress();
+        w.feedback().showProgress(4);  // a show while shown restarts the label, keeps the bar
         QCOMPARE(label->text(), q("0/4"));
         QCOMPARE(bar->value(), 1);
-        w.hideProgress();
-        w.showProgress(0);
+        w.feedback().hideProgress();
+        w.feedback().showProgress(0);
         QCOMPARE(label->text(), q("0/0"));
-        w.hideProgress();
-    }
-
-    void skinSettingIsReadFromItsSection_data() {
-        QTest::addColumn<QByteArray>("ini");
-        QTest::addColumn<QString>("expected");
-        QTest::newRow("no file") << QByteArray() << q("black.she");
-        QTest::newRow("value") << QByteArray("[皮肤]\n值=/home/u/blue.she\n") << q("/home/u/blue.she");
-        QTest::newRow("other content kept apart")
-            << QByteArray("\xEF\xBB\xBF[其他]\n值=x\n[皮肤]\r\n 值 = /s/a b.she \r\n") << q("/s/a b.she");
-        QTest::newRow("key in another section") << QByteArray("[其他]\n值=x\n") << q("black.she");
-    }
-    void skinSettingIsReadFromItsSection() {
-        QFETCH(QByteArray, ini);
-        QFETCH(QString, expected);
-        const QString file = path("Quorvel.ini");
-        QFile::remove(file);
-        if (!ini.isNull()) writeFile(file, ini.toStdString());
-        QCOMPARE(QString::fromStdString(readIniValue(file.toStdString(), kSkinSection, kSkinKey, kDefaultSkin)),
-                 expected);
-        QFile::remove(file);
+        w.feedback().hideProgress();
     }
 
     void aboutOpensModallyWithItsCaption() {
@@ -385,8 +371,8 @@ private slots:
 
     void aStatusReplacesTheOneBefore() {
         MainWindow& w = start();
-        w.setStatus("正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。");
-        w.setStatus("就绪。");
+        w.feedback().setStatus("正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。");
+        w.feedback().setStatus("就绪。");
         QCOMPARE(status(), q("就绪。"));
     }
 

@@ -17,8 +17,11 @@ public:
     DialogAnswer askText(const std::string& prompt, const std::string& title) override {
         return script_.askText(prompt, title);
     }
+    bool askYesNo(const std::string& text, const std::string& title) override { return script_.askYesNo(text, title); }
     std::string browseFolder(const std::string& prompt) override { return script_.browseFolder(prompt); }
-    DialogAnswer chooseFile(const std::string& filter) override { return script_.chooseFile(filter); }
+    DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {
+        return script_.chooseFile(filter, startFolder);
+    }
 
 private:
     RecordingFeedback& script_;

@@ -1,9 +1,11 @@
 #include "FileList.h"
+#include "RecordingSelection.h"
 #include "SelectionCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,14 +109,15 @@ struct RecordingObserver : FileListObserver {
         events.push_back("append " + std::to_string(first) + "-" + std::to_string(last));
     }
     void entryRemoved(int index) override { events.push_back("remove " + std::to_string(index)); }
-    void listCleared() override { events.push_back("clear"); }
+    void entriesRemoved() override { events.push_back("removed many"); }
     void entryChanged(int index) override { events.push_back("change " + std::to_string(index)); }
 };
 
-TEST(FileList, ObserverHearsOnlyRealChanges) {
-    RecordingObserver observer;
+TEST(FileList, EveryObserverHearsOnlyRealChanges) {
+    RecordingObserver first, second;
     FileList list;
-    list.setObserver(&observer);
+    list.addObserver(&first);
+    list.addObserver(&second);
     list.append("a");
     list.append("b");
     list.setChecked(1, true);
@@ -122,21 +125,99 @@ TEST(FileList, ObserverHearsOnlyRealChanges) {
     list.setTextAt(0, "z");
     list.removeAt(9);
     list.removeAt(0);
+    list.removeFlagged({false});
+    list.removeFlagged({true});
     list.clear();
-    EXPECT_THAT(observer.events, ::testing::ElementsAre("append 0-0", "append 1-1", "change 1", "change 0",
-                                                        "remove 0", "clear"));
+    const auto expected = ::testing::ElementsAre("append 0-0", "append 1-1", "change 1", "change 0", "remove 0",
+                                                 "removed many", "removed many");
+    EXPECT_THAT(first.events, expected);
+    EXPECT_THAT(second.events, expected);
+    list.removeObserver(&second);
+    list.append("c");
+    EXPECT_EQ(first.events.back(), "append 0-0");
+    EXPECT_EQ(second.events.back(), "removed many");
 }
 
-struct RecordingControls : SelectionControls {
-    std::vector<std::string> calls;
-    void setCommandEnabled(SelectionMember m, bool enabled) override {
-        calls.push_back(std::to_string(static_cast<int>(m)) + (enabled ? "+" : "-"));
+// The gap buffer against a plain vector under a random mix of every operation, with the
+// removal walks the commands make (from the end down) among them.
+TEST(FileList, BehavesLikeAPlainVectorUnderRandomOperations) {
+    struct Ref {
+        std::string text;
+        bool checked;
+    };
+    std::mt19937 random(20261213);
+    for (int round = 0; round < 50; ++round) {
+        FileList list;
+        std::vector<Ref> ref;
+        for (int step = 0; step < 400; ++step) {
+            const int n = static_cast<int>(ref.size());
+            const int i = n == 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n + 2)) - 1;
+            const bool valid = i >= 0 && i < n;
+            switch (random() % 8) {
+            case 0:
+            case 1: {
+                const std::string t = "t" + std::to_string(random() % 50);
+                list.append(t);
+                ref.push_back({t, false});
+                break;
+            }
+            case 2:
+                list.removeAt(i);
+                if (valid) ref.erase(ref.begin() + i);
+                break;
+            case 3:
+                list.setChecked(i, true);
+                if (valid) ref[static_cast<std::size_t>(i)].checked = true;
+                break;
+            case 4:
+                list.setTextAt(i, "s" + std::to_string(step));
+                if (valid) ref[static_cast<std::size_t>(i)].text = "s" + std::to_string(step);
+                break;
+            case 5:  // remove every ticked entry from the end down
+                for (int k = n - 1; k >= 0; --k)
+                    if (list.isChecked(k)) list.removeAt(k);
+                std::erase_if(ref, [](const Ref& r) { return r.checked; });
+                break;
+            case 6: {
+                std::vector<bool> flags(static_cast<std::size_t>(n));
+                for (int k = 0; k < n; ++k) flags[static_cast<std::size_t>(k)] = random() % 3 == 0;
+                list.removeFlagged(flags);
+                std::vector<Ref> kept;
+                for (int k = 0; k < n; ++k)
+                    if (!flags[static_cast<std::size_t>(k)]) kept.push_back(ref[static_cast<std::size_t>(k)]);
+                ref = kept;
+                break;
+            }
+            case 7:
+                if (random() % 10 == 0) {
+                    list.clear();
+                    ref.clear();
+                }
+                break;
+            }
+            ASSERT_EQ(list.count(), static_cast<int>(ref.size()));
+            int ticked = 0;
+            for (int k = 0; k < list.count(); ++k) {
+                ASSERT_EQ(list.textAt(k), ref[static_cast<std::size_t>(k)].text) << "round " << round << " step " << step;
+                ASSERT_EQ(list.isChecked(k), ref[static_cast<std::size_t>(k)].checked);
+                ticked += ref[static_cast<std::size_t>(k)].checked ? 1 : 0;
+            }
+            ASSERT_EQ(list.checkedCount(), ticked);
+        }
     }
-    void setDropHintVisible(bool visible) override { calls.push_back(visible ? "hint shown" : "hint hidden"); }
-};
+}
+
+TEST(FileList, TheHighlightFollowsItsEntryThroughABulkRemoval) {
+    FileList list = listOf({"a", "b", "c"});
+    list.setCurrentIndex(2);
+    list.removeFlagged({true, false, false});
+    EXPECT_EQ(list.textAt(list.currentIndex()), "c");
+    list.removeFlagged({false, true});
+    EXPECT_EQ(list.currentIndex(), -1);
+}
 
 TEST(SelectionCommands, SetEveryMemberInOrderWithTheHintMovingTheOtherWay) {
-    RecordingControls controls;
+    test::RecordingSelection controls;
     enableSelectionCommands(controls);
     EXPECT_THAT(controls.calls, ::testing::ElementsAre("0+", "1+", "2+", "3+", "4+", "5+", "6+", "7+", "8+",
                                                        "hint hidden", "10+", "11+", "12+"));

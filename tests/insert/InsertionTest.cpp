@@ -218,7 +218,8 @@ TEST_F(Batch, FilesThatCannotBeOpenedAreCountedAsFailedAndNotCreated) {
     EXPECT_FALSE(test::exists(dir / "missing"));
     // The pump after the failed open still happens: 3 turns, 3 opens.
     EXPECT_EQ(feedback.pumps, 6);
-    EXPECT_THAT(feedback.calls, ElementsAre("show:3", kStarted, "step", "step", "status:加入完成！1个文件失败！", "hide"));
+    EXPECT_THAT(feedback.calls, ElementsAre("show:3", kStarted, "step", "step", "status:加入完成！1个文件失败！",
+                                            "details:失败的文件：\n" + dir / "missing" + "：文件不存在", "hide"));
     EXPECT_EQ(insertion.lastFailures(), 1);
 }
 
@@ -232,7 +233,10 @@ TEST_F(Batch, NonRegularEntriesAreFailures) {
         list.setChecked(list.count() - 1, true);
     }
     insertion.startOrCancel();
-    EXPECT_THAT(feedback.calls, ElementsAre("show:4", kStarted, "status:加入完成！4个文件失败！", "hide"));
+    EXPECT_THAT(feedback.calls, ElementsAre("show:4", kStarted, "status:加入完成！4个文件失败！",
+                                            "details:失败的文件：\n" + folder + "：是文件夹\n" + fifo +
+                                                "：不是普通文件\n/dev/null：不是普通文件\n：文件不存在",
+                                            "hide"));
     struct stat st {};
     ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
@@ -268,7 +272,8 @@ TEST_F(Batch, FailedInsertionIsCountedAndReported) {
         if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 100;
         insertion.startOrCancel();
         const std::vector<std::string> expected = {"show:2", kStarted, "step", "step",
-                                                   "status:加入完成！1个文件失败！", "hide"};
+                                                   "status:加入完成！1个文件失败！",
+                                                   "details:失败的文件：\n" + dir / "big" + "：文件太大", "hide"};
         return feedback.calls == expected ? 0 : 1;
     });
     EXPECT_EQ(status, 0);

@@ -18,10 +18,12 @@ public:
     std::deque<DialogAnswer> askTextAnswers;
     std::deque<std::string> browseFolderAnswers;
     std::deque<DialogAnswer> chooseFileAnswers;
+    std::deque<bool> yesNoAnswers;
     std::function<void()> onPump;
     int pumps = 0;
 
     void setStatus(const std::string& text) override { calls.push_back("status:" + text); }
+    void setStatusDetails(const std::string& text) override { calls.push_back("details:" + text); }
     void showProgress(int total) override { calls.push_back("show:" + std::to_string(total)); }
     void stepProgress() override { calls.push_back("step"); }
     void hideProgress() override { calls.push_back("hide"); }
@@ -32,18 +34,25 @@ public:
         calls.push_back("askText:" + title + "|" + prompt);
         return pop(askTextAnswers, DialogAnswer{});
     }
+    bool askYesNo(const std::string& text, const std::string& title) override {
+        calls.push_back("askYesNo:" + title + "|" + text);
+        return pop(yesNoAnswers, false);
+    }
     std::string browseFolder(const std::string& prompt) override {
         calls.push_back("browseFolder:" + prompt);
         return pop(browseFolderAnswers, std::string());
     }
-    DialogAnswer chooseFile(const std::string& filter) override {
-        calls.push_back("chooseFile:" + filter);
+    DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {
+        calls.push_back("chooseFile:" + filter + (startFolder.empty() ? "" : "|" + startFolder));
         return pop(chooseFileAnswers, DialogAnswer{});
     }
     void pumpEvents() override {
         ++pumps;
         if (onPump) onPump();
     }
+    // Counted apart from pumps: no user command may run here.
+    void updateDisplay() override { ++displayUpdates; }
+    int displayUpdates = 0;
 
     // The last status text, or the empty text when none was written.
     std::string lastStatus() const {

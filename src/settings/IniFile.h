@@ -12,6 +12,13 @@ std::string settingsFilePath(const std::string& programDir, const std::string& u
 std::string readIniValue(const std::string& path, const std::string& section, const std::string& key,
                          const std::string& fallback);
 
+// Sets key in [section], keeping every other line of the file as it stands, and adding the
+// key or the section where missing. The new file is written beside the old one and renamed
+// over it, so the file is always either the old or the new one. Creates the folder when it
+// is missing. Returns 0 or an errno value.
+[[nodiscard]] int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+                                const std::string& value);
+
 inline constexpr const char* kSkinSection = "皮肤";
 inline constexpr const char* kSkinKey = "值";
 inline constexpr const char* kDefaultSkin = "black.she";

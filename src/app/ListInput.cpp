@@ -1,0 +1,67 @@
+#include "ListInput.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+namespace quorvel {
+
+ListInput::ListInput(QWidget* parent) : QListView(parent) {
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
+}
+
+void ListInput::focusInEvent(QFocusEvent* event) {
+    // Qt makes the first entry current when the focus arrives by the keyboard; the user has
+    // chosen nothing yet, so the list stays without a current entry.
+    const bool hadCurrent = currentIndex().isValid();
+    quiet_ = true;
+    QListView::focusInEvent(event);
+    quiet_ = false;
+    if (!hadCurrent && currentIndex().isValid()) {
+        const QSignalBlocker blocker(selectionModel());
+        selectionModel()->clearCurrentIndex();
+        viewport()->update();
+    }
+}
+
+void ListInput::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Menu) {
+        emit popupRequested();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void ListInput::mousePressEvent(QMouseEvent* event) {
+    // The right button neither moves the current entry nor ticks.
+    if (event->button() == Qt::RightButton) return;
+    QListView::mousePressEvent(event);
+}
+
+void ListInput::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) {
+        emit popupRequested();
+        return;
+    }
+    QListView::mouseReleaseEvent(event);
+}
+
+void ListInput::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::RightButton) return;
+    QListView::mouseDoubleClickEvent(event);
+}
+
+void ListInput::restoreCurrent(int row) {
+    quiet_ = true;
+    setCurrentIndex(row >= 0 ? model()->index(row, 0) : QModelIndex());
+    quiet_ = false;
+}
+
+void ListInput::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QListView::currentChanged(current, previous);
+    if (!quiet_) emit currentChosen(current.isValid() ? current.row() : -1);
+}
+
+}  // namespace quorvel

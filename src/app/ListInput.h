@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QListView>
+
+namespace quorvel {
+
+// The list 选择列表框1 and what the user does to it: the right button and the context-menu
+// key ask for the popup menu without moving the current entry or a tick, a double click
+// opens the entry, and only the user's own choice makes an entry current.
+class ListInput : public QListView {
+    Q_OBJECT
+public:
+    explicit ListInput(QWidget* parent = nullptr);
+    // Shows row as current again after the rows were rebuilt; the user chose nothing new.
+    void restoreCurrent(int row);
+
+signals:
+    void popupRequested();
+    // The user made this row the current entry (-1: none).
+    void currentChosen(int row);
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    bool quiet_ = false;  // the current entry changes without the user's choice
+};
+
+}  // namespace quorvel

@@ -1,0 +1,84 @@
+#include "WindowFeedback.h"
+
+#include "TextConv.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace quorvel {
+
+using textconv::text;
+
+WindowFeedback::WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar)
+    : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {}
+
+WindowFeedback::~WindowFeedback() = default;
+
+void WindowFeedback::setStatus(const std::string& message) {
+    // The loops write the same text once per entry; only a change costs anything.
+    const QString shown = text(message);
+    if (status_->text() != shown) status_->setText(shown);
+    if (!status_->toolTip().isEmpty()) status_->setToolTip(QString());
+}
+
+void WindowFeedback::setStatusDetails(const std::string& details) { status_->setToolTip(text(details)); }
+
+void WindowFeedback::showProgress(int total) {
+    counter_->show();
+    bar_->show();
+    bar_->setMaximum(total);
+    counterSuffix_ = "/" + std::to_string(total);
+    counter_->setText(text("0" + counterSuffix_));
+}
+
+void WindowFeedback::stepProgress() {
+    bar_->setValue(bar_->value() + 1);
+    // The label is the store of k: read it back, add one.
+    const std::string label = textconv::bytes(counter_->text());
+    long long k = 0;
+    for (char c : label) {
+        if (c < '0' || c > '9') break;
+        k = k * 10 + (c - '0');
+    }
+    counter_->setText(text(std::to_string(k + 1) + counterSuffix_));
+    // The bar repaints at once; the label must not lag behind it during a long file.
+    if (counter_->isVisible()) counter_->repaint();
+}
+
+void WindowFeedback::hideProgress() {
+    counter_->hide();
+    bar_->hide();
+    bar_->setValue(0);
+}
+
+void WindowFeedback::showMessage(const std::string& message, MessageIcon icon, const std::string& title) {
+    dialogs_->showMessage(message, icon, title);
+}
+
+DialogAnswer WindowFeedback::askText(const std::string& prompt, const std::string& title) {
+    return dialogs_->askText(prompt, title);
+}
+
+bool WindowFeedback::askYesNo(const std::string& question, const std::string& title) {
+    return dialogs_->askYesNo(question, title);
+}
+
+std::string WindowFeedback::browseFolder(const std::string& prompt) { return dialogs_->browseFolder(prompt); }
+
+DialogAnswer WindowFeedback::chooseFile(const std::string& filter, const std::string& startFolder) {
+    return dialogs_->chooseFile(filter, startFolder);
+}
+
+void WindowFeedback::process(QEventLoop::ProcessEventsFlags flags) {
+    // Loops call this per entry; a real pass every few milliseconds keeps a million cheap.
+    if (sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs_) return;
+    QCoreApplication::processEvents(flags);
+    sincePump_.start();
+}
+
+void WindowFeedback::pumpEvents() { process(QEventLoop::AllEvents); }
+
+void WindowFeedback::updateDisplay() { process(QEventLoop::ExcludeUserInputEvents); }
+
+}  // namespace quorvel

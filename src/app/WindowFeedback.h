@@ -1,0 +1,53 @@
+#pragma once
+
+#include "Dialogs.h"
+#include "FeedbackPort.h"
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+
+#include <memory>
+#include <string>
+
+class QLabel;
+class QProgressBar;
+class QWidget;
+
+namespace quorvel {
+
+// The FeedbackPort over the window's status line, its progress display and its dialogs.
+class WindowFeedback : public FeedbackPort {
+public:
+    WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar);
+    ~WindowFeedback() override;
+
+    void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    // Least time between two real event passes of pumpEvents; the loops call it per entry.
+    void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
+
+    void setStatus(const std::string& text) override;
+    void setStatusDetails(const std::string& text) override;
+    void showProgress(int total) override;
+    void stepProgress() override;
+    void hideProgress() override;
+    void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
+    DialogAnswer askText(const std::string& prompt, const std::string& title) override;
+    bool askYesNo(const std::string& text, const std::string& title) override;
+    std::string browseFolder(const std::string& prompt) override;
+    DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
+    void pumpEvents() override;
+    void updateDisplay() override;
+
+private:
+    void process(QEventLoop::ProcessEventsFlags flags);
+
+    QLabel* status_;
+    QLabel* counter_;
+    QProgressBar* bar_;
+    std::unique_ptr<Dialogs> dialogs_;
+    std::string counterSuffix_;
+    QElapsedTimer sincePump_;
+    int pumpIntervalMs_ = 10;
+};
+
+}  // namespace quorvel

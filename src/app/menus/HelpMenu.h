@@ -1,0 +1,14 @@
+#pragma once
+
+class QMenuBar;
+class QWidget;
+
+namespace quorvel {
+
+// "帮助": the viewer, the homepage, the instructions and the About window.
+class HelpMenu {
+public:
+    HelpMenu(QMenuBar* bar, QWidget* window);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,17 @@
+#pragma once
+
+class QMenuBar;
+
+namespace quorvel {
+
+class DesktopPort;
+class Maintenance;
+class WindowControls;
+
+// "选项": the list as a whole, the clipboard, the display, the MP3 rename and the skin.
+class OptionsMenu {
+public:
+    OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop);
+};
+
+}  // namespace quorvel

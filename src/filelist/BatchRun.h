@@ -1,0 +1,54 @@
+#pragma once
+
+#include "FeedbackPort.h"
+#include "FileFailure.h"
+#include "RunTracker.h"
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// The skeleton every long command runs on: the progress display, the event pump between
+// items, the failures, and the closing status. Lives for one run of a command; a close
+// request reaches the command through pump().
+class BatchRun {
+public:
+    BatchRun(FeedbackPort& feedback, RunTracker& tracker) : feedback_(feedback), run_(tracker), tracker_(tracker) {}
+    ~BatchRun();
+    BatchRun(const BatchRun&) = delete;
+    BatchRun& operator=(const BatchRun&) = delete;
+
+    void showProgress(int total);
+    void step() { feedback_.stepProgress(); }
+    void hideProgress();
+
+    // Lets the user's other commands run. False once the window is closing: the command
+    // stops before its next item.
+    [[nodiscard]] bool pump();
+    // For a command that runs to its end: the window paints, nothing else runs.
+    void updateDisplay() { feedback_.updateDisplay(); }
+    bool stopping() const { return tracker_.closeRequested(); }
+
+    void fail(std::string path, int error) { failures_.push_back({std::move(path), error}); }
+    int failureCount() const { return static_cast<int>(failures_.size()); }
+    const std::vector<FileFailure>& failures() const { return failures_; }
+
+    // The closing status: done alone, or done + n + "个文件失败！" with the failed files
+    // named in the status details.
+    void report(const std::string& done);
+
+private:
+    FeedbackPort& feedback_;
+    RunTracker::Run run_;
+    RunTracker& tracker_;
+    bool progressShown_ = false;
+    std::vector<FileFailure> failures_;
+};
+
+// The text of report(): done, or done + n + "个文件失败！".
+std::string closingText(const std::string& done, int failures);
+// The details that name the failed files (the first 50), one per line with the reason.
+std::string failureDetails(const std::vector<FileFailure>& failures);
+
+}  // namespace quorvel

@@ -1,0 +1,149 @@
+#include "Maintenance.h"
+
+#include "BatchRun.h"
+#include "FileFailure.h"
+#include "SelectionCommands.h"
+
+#include <string_view>
+#include <unordered_set>
+
+namespace quorvel {
+
+namespace {
+constexpr const char* kReady = "就绪。";
+}
+
+void Maintenance::disableWhenEmpty() {
+    if (list_.count() != 0) return;
+    disableSelectionCommands(selection_);
+    selection_.setSelectAllChecked(false);
+}
+
+template <typename Dispose>
+void Maintenance::removeTicked(const char* done, Dispose dispose) {
+    BatchRun run(feedback_, tracker_);
+    const int n = list_.count();
+    run.showProgress(list_.checkedCount());
+    // From the end, so removing an entry never moves one still to be visited.
+    for (int i = n - 1; i >= 0; --i) {
+        if (!run.pump()) break;
+        if (!list_.isChecked(i)) continue;
+        run.step();
+        const std::string path = list_.textAt(i);
+        if (const int err = dispose(path, run); err != 0)
+            run.fail(path, err);
+        else
+            list_.removeAt(i);
+    }
+    run.hideProgress();
+    run.report(done);
+    disableWhenEmpty();
+}
+
+void Maintenance::removeChecked() {
+    removeTicked("已成功将选中文件从列表里移除。", [](const std::string&, BatchRun&) { return 0; });
+}
+
+void Maintenance::deleteChecked() {
+    enum class ForGood { NotAsked, Yes, No } forGood = ForGood::NotAsked;
+    removeTicked("已成功将选中文件删除。", [&](const std::string& path, BatchRun&) {
+        const int err = desktop_.moveToTrash(path);
+        if (err != kNoTrash) return err;
+        // Asked once, before the first file would be gone for good.
+        if (forGood == ForGood::NotAsked)
+            forGood = feedback_.askYesNo("有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？",
+                                         "删除文件")
+                          ? ForGood::Yes
+                          : ForGood::No;
+        return forGood == ForGood::Yes ? files_.remove(path) : kNoTrash;
+    });
+}
+
+void Maintenance::dropMissing() {
+    BatchRun run(feedback_, tracker_);
+    for (int i = list_.count() - 1; i >= 0; --i) {
+        if (!run.pump()) break;
+        if (!files_.exists(list_.textAt(i))) list_.removeAt(i);
+    }
+    disableWhenEmpty();
+}
+
+std::vector<bool> laterDuplicates(const FileList& list) {
+    const int n = list.count();
+    std::vector<bool> later(static_cast<std::size_t>(n), false);
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) later[static_cast<std::size_t>(i)] = !seen.insert(list.textAt(i)).second;
+    return later;
+}
+
+void Maintenance::removeDuplicates() {
+    // The texts stay in place until the removal pass, so the views into them stay valid.
+    list_.removeFlagged(laterDuplicates(list_));
+    disableWhenEmpty();
+}
+
+void Maintenance::clear() {
+    list_.clear();
+    disableSelectionCommands(selection_);
+    feedback_.setStatus(kReady);
+    selection_.setDropHintVisible(true);
+    selection_.setSelectAllChecked(false);
+}
+
+void Maintenance::find() {
+    const DialogAnswer answer = feedback_.askText("请输入要查找的关键词：", "查找");
+    if (!answer.accepted || answer.text.empty()) return;
+    const std::string_view keyword = answer.text;
+    int found = 0;
+    const int n = list_.count();
+    for (int i = 0; i < n; ++i) {
+        const bool match = std::string_view(list_.textAt(i)).find(keyword) != std::string_view::npos;
+        list_.setChecked(i, match);
+        found += match ? 1 : 0;
+    }
+    feedback_.setStatus("共查找到" + std::to_string(found) + "个项目，已将找到文件选中。");
+}
+
+void Maintenance::countEntries() {
+    feedback_.showMessage("列表中的文件数为：" + std::to_string(list_.count()), MessageIcon::Information, "文件数：");
+}
+
+void Maintenance::copyList() {
+    if (list_.checkedCount() == 0) return;
+    BatchRun run(feedback_, tracker_);
+    std::string text;
+    const int n = list_.count();
+    for (int i = 0; i < n; ++i) {
+        if (!run.pump()) return;  // the window is going; the clipboard stays as it was
+        feedback_.setStatus("正在复制...");
+        if (!list_.isChecked(i)) continue;
+        text += list_.textAt(i);
+        text += '\n';
+    }
+    desktop_.setClipboardText(text);
+    feedback_.setStatus("复制列表成功！");
+}
+
+void Maintenance::showDetails() {
+    const std::string& path = list_.textAt(list_.currentIndex());
+    feedback_.showMessage("文件名称：" + path + "\n大小：" + std::to_string(files_.size(path)) + "B",
+                          MessageIcon::None, "详情");
+}
+
+std::string folderPart(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void Maintenance::openFolder() {
+    const std::string folder = folderPart(list_.textAt(list_.currentIndex()));
+    if (!folder.empty()) desktop_.openFolder(folder);
+}
+
+void Maintenance::openInTextEditor() {
+    const std::string& path = list_.textAt(list_.currentIndex());
+    if (!path.empty()) desktop_.openInTextEditor(path);
+}
+
+}  // namespace quorvel

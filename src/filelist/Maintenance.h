@@ -1,0 +1,52 @@
+#pragma once
+
+#include "DesktopPort.h"
+#include "FeedbackPort.h"
+#include "FileList.h"
+#include "FileSystem.h"
+#include "RunTracker.h"
+#include "SelectionControls.h"
+
+namespace quorvel {
+
+// The commands that prune, search, count, export and inspect the list.
+class Maintenance {
+public:
+    Maintenance(FileList& list, FeedbackPort& feedback, SelectionControls& selection, FileSystem& files,
+                DesktopPort& desktop, RunTracker& tracker)
+        : list_(list), feedback_(feedback), selection_(selection), files_(files), desktop_(desktop), tracker_(tracker) {}
+
+    void removeChecked();      // "移除选中文件"
+    void deleteChecked();      // "删除选中文件": to the trash, or for good when the user agrees
+    void dropMissing();        // "删除错误文件"
+    void removeDuplicates();   // "去重"; also the last step of a paste
+    void clear();              // "清空列表"
+    void find();               // "查找"
+    void countEntries();       // "统计文件数"
+    void copyList();           // "复制列表"
+    void showDetails();        // "详情"
+    void openFolder();         // "打开所在文件夹"
+    void openInTextEditor();   // double click on an entry
+
+private:
+    // Walks the list from the end; removes each ticked entry for which dispose gives 0.
+    template <typename Dispose>
+    void removeTicked(const char* done, Dispose dispose);
+    void disableWhenEmpty();
+
+    FileList& list_;
+    FeedbackPort& feedback_;
+    SelectionControls& selection_;
+    FileSystem& files_;
+    DesktopPort& desktop_;
+    RunTracker& tracker_;
+};
+
+// The entries of a later duplicate of an earlier text, by exact bytes: the first of each
+// group stays. Linear in the total length of the texts.
+std::vector<bool> laterDuplicates(const FileList& list);
+
+// The folder part of a path, up to and including its last "/"; empty when it has none.
+std::string folderPart(const std::string& path);
+
+}  // namespace quorvel

@@ -1,0 +1,307 @@
+#include "PosixFileSystem.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string_view>
+
+namespace quorvel {
+
+namespace {
+
+using detail::CopyTuning;
+
+// Retries a call interrupted by a signal.
+template <typename F>
+auto retry(F&& call) {
+    for (;;) {
+        auto rc = call();
+        if (rc >= 0 || errno != EINTR) return rc;
+    }
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes now and reports a write the kernel could not finish.
+    int close() {
+        const int rc = ::close(fd_);
+        fd_ = -1;
+        return rc == 0 || errno == EINTR ? 0 : errno;
+    }
+
+private:
+    int fd_;
+};
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+int renameat2NoReplace(const std::string& from, const std::string& to) {
+    const long rc = retry([&] {
+        return ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    });
+    return rc == 0 ? 0 : errno;
+}
+
+// Writes all of data at the file's current position.
+int writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = retry([&] { return ::write(fd, data, size); });
+        if (put < 0) return errno;
+        if (put == 0) return EIO;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
+    std::uint64_t done = 0;
+    int writes = 0;
+    bool kernel = tuning.kernelCopy && tuning.failingWrite < 0;
+    while (kernel && done < length) {
+        const ssize_t n = retry([&] {
+            return ::copy_file_range(in, nullptr, out, nullptr, std::min<std::uint64_t>(length - done, 1u << 30), 0);
+        });
+        if (n > 0) {
+            done += static_cast<std::uint64_t>(n);
+            continue;
+        }
+        if (n == 0) return EIO;  // the source shrank meanwhile
+        // Nothing written yet on these: fall back to plain reads and writes.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+            if (done == 0) {
+                kernel = false;
+                break;
+            }
+        }
+        return errno;
+    }
+    if (done == length) return 0;
+    if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
+        return errno;
+    constexpr std::size_t kChunk = std::size_t{256} << 10;
+    auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
+    while (done < length) {
+        const ssize_t got = retry([&] { return ::read(in, buffer.get(), kChunk); });
+        if (got < 0) return errno;
+        if (got == 0) return EIO;
+        if (writes++ == tuning.failingWrite) return ENOSPC;
+        if (int err = writeAll(out, buffer.get(), static_cast<std::size_t>(got))) return err;
+        done += static_cast<std::uint64_t>(got);
+    }
+    return 0;
+}
+
+// Gives the unnamed file open on fd the name to; EEXIST when the name is taken.
+int linkUnnamed(int fd, const std::string& to) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    const int rc = retry([&] { return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW); });
+    return rc == 0 ? 0 : errno;
+}
+
+// Unnamed files get their name through /proc, which a chroot or container may lack.
+bool unnamedFilesWork() {
+    static const bool work = ::access("/proc/self/fd", X_OK) == 0;
+    return work;
+}
+
+// Makes a new name in the folder survive a power cut.
+void flushFolder(const std::string& folder) {
+    Fd fd(retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (fd.get() >= 0) retry([&] { return ::fsync(fd.get()); });
+}
+
+std::string hiddenTemporaryName(const std::string& to) {
+    static std::mt19937_64 random{std::random_device{}()};
+    const std::string folder = folderOf(to);
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+    return (folder == "/" ? "" : folder) + "/.quorvel-" + suffix + ".part";
+}
+
+}  // namespace
+
+namespace detail {
+
+int renameNoReplace(const std::string& from, const std::string& to) {
+    const int err = renameat2NoReplace(from, to);
+    if (err != EINVAL && err != ENOSYS && err != EOPNOTSUPP) return err;
+    // No RENAME_NOREPLACE here (vfat, exFAT, some network and FUSE file systems).
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) {
+        const int rc = retry([&] { return ::link(from.c_str(), to.c_str()); });
+        if (rc == 0) {
+            if (::unlink(from.c_str()) == 0) return 0;
+            const int unlinkErr = errno;
+            ::unlink(to.c_str());
+            return unlinkErr;
+        }
+        if (errno == EEXIST) return EEXIST;
+    }
+    // Neither: a check first leaves only the instant between check and rename open.
+    if (::lstat(to.c_str(), &st) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+int copyNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning) {
+    Fd in(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
+    if (in.get() < 0) return errno;
+    struct stat st {};
+    if (::fstat(in.get(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
+    // A target that exists already is refused before any byte is copied.
+    struct stat existing {};
+    if (::lstat(to.c_str(), &existing) == 0) return EEXIST;
+    const mode_t mode = st.st_mode & 0777;
+
+    std::string temporary;
+    Fd out;
+    if (tuning.unnamedFile && unnamedFilesWork()) {
+        out.reset(retry([&] { return ::open(folderOf(to).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode); }));
+        if (out.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+    }
+    if (out.get() < 0) {
+        temporary = hiddenTemporaryName(to);
+        out.reset(retry([&] {
+            return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
+        }));
+        if (out.get() < 0) return errno;
+    }
+    const auto discard = [&](int err) {
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return err;
+    };
+    int err = copyBytes(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), tuning);
+    // The mode is set again: the umask narrowed it at creation.
+    if (err == 0 && ::fchmod(out.get(), mode) != 0) err = errno;
+    if (err == 0) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(out.get(), times) != 0) err = errno;
+    }
+    if (err == 0 && tuning.flush && retry([&] { return ::fsync(out.get()); }) != 0) err = errno;
+    if (err != 0) return discard(err);
+    if (temporary.empty()) {
+        err = linkUnnamed(out.get(), to);
+        if (int closeErr = out.close(); err == 0 && closeErr != 0) {
+            ::unlink(to.c_str());
+            return closeErr;
+        }
+    } else {
+        if (int closeErr = out.close()) return discard(closeErr);
+        err = renameNoReplace(temporary, to);
+        if (err != 0) return discard(err);
+    }
+    if (err == 0 && tuning.flush) flushFolder(folderOf(to));
+    return err;
+}
+
+}  // namespace detail
+
+bool PosixFileSystem::exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+std::int64_t PosixFileSystem::size(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<std::int64_t>(st.st_size);
+}
+
+int PosixFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+    entries.clear();
+    const int fd = retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+    if (fd < 0) return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        const int err = errno;
+        ::close(fd);
+        return err;
+    }
+    errno = 0;
+    while (const dirent* d = ::readdir(dir)) {
+        const std::string_view name = d->d_name;
+        if (name == "." || name == "..") continue;
+        FolderEntry entry{std::string(name), FolderEntry::Kind::Other};
+        unsigned char type = d->d_type;
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            struct stat st {};
+            // A link counts by what it leads to, except that it never counts as a folder.
+            if (::fstatat(fd, d->d_name, &st, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) && type != DT_LNK ? DT_DIR : DT_UNKNOWN);
+            else
+                type = DT_UNKNOWN;
+        }
+        entry.kind = type == DT_REG ? FolderEntry::Kind::File
+                     : type == DT_DIR ? FolderEntry::Kind::Folder
+                                      : FolderEntry::Kind::Other;
+        entries.push_back(std::move(entry));
+        errno = 0;
+    }
+    const int err = errno;
+    ::closedir(dir);
+    return err;
+}
+
+int PosixFileSystem::copyNoReplace(const std::string& from, const std::string& to) {
+    return detail::copyNoReplace(from, to, detail::CopyTuning{});
+}
+
+int PosixFileSystem::moveNoReplace(const std::string& from, const std::string& to) {
+    return detail::moveNoReplace(from, to, detail::CopyTuning{});
+}
+
+namespace detail {
+
+int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& copyTuning) {
+    struct stat st {};
+    if (::lstat(from.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    const int err = detail::renameNoReplace(from, to);
+    if (err != EXDEV) return err;
+    // Another volume: a complete, flushed copy gets its name first; only then does the source go.
+    if (!S_ISREG(st.st_mode)) return EXDEV;
+    CopyTuning tuning = copyTuning;
+    tuning.flush = true;
+    if (int copyErr = copyNoReplace(from, to, tuning)) return copyErr;
+    if (::unlink(from.c_str()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(to.c_str());
+        return unlinkErr;
+    }
+    return 0;
+}
+
+}  // namespace detail
+
+int PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+}  // namespace quorvel

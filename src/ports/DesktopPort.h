@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// What the desktop does for us. Paths are byte strings and reach the desktop unchanged, so a
+// name that is not valid UTF-8 still works (the clipboard excepted: it carries text).
+class DesktopPort {
+public:
+    virtual ~DesktopPort() = default;
+
+    // The clipboard's text; when it holds files copied in a file manager, their local paths,
+    // one per line. Empty when it holds neither.
+    virtual std::string clipboardText() = 0;
+    virtual void setClipboardText(const std::string& text) = 0;
+
+    // Each returns false when the desktop could not be asked; nobody waits for the program.
+    virtual bool openFolder(const std::string& folder) = 0;
+    virtual bool openAddress(const std::string& address) = 0;
+    virtual bool openDocument(const std::string& path) = 0;
+    // The desktop's plain-text editor, else the file's own default program, with the file as
+    // its one argument.
+    virtual bool openInTextEditor(const std::string& path) = 0;
+    // argv[0] is the program's path; never run through a shell.
+    virtual bool startProgram(const std::vector<std::string>& argv) = 0;
+
+    // Moves the file to the desktop's trash. 0, kNoTrash when its volume has no usable trash,
+    // or an errno value.
+    [[nodiscard]] virtual int moveToTrash(const std::string& path) = 0;
+
+    // Puts the display into standby, where the desktop allows it.
+    virtual void displayStandby() = 0;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+struct FolderEntry {
+    enum class Kind { File, Folder, Other };
+    std::string name;
+    // A symbolic link counts as a file when it leads to a regular file and as Other when it
+    // leads to a folder: scans never follow links to folders.
+    Kind kind = Kind::Other;
+};
+
+// The file operations the list commands use. Paths are byte strings; errors are errno values
+// (or the codes of FileFailure.h).
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    virtual bool exists(const std::string& path) = 0;
+    // Size in bytes; -1 when the file is missing or cannot be read.
+    virtual std::int64_t size(const std::string& path) = 0;
+    // The names of one folder (without "." and ".."), in no particular order.
+    [[nodiscard]] virtual int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
+    // Never replace an existing target and never leave a partial one; EEXIST when it exists.
+    [[nodiscard]] virtual int copyNoReplace(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual int moveNoReplace(const std::string& from, const std::string& to) = 0;
+    [[nodiscard]] virtual int remove(const std::string& path) = 0;
+};
+
+}  // namespace quorvel

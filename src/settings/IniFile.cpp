@@ -1,0 +1,178 @@
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
+
+std::string_view trimmed(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// A line's role: a section header (name set), a key line (key set), or anything else.
+struct Line {
+    std::string_view text;  // without its "\n"
+    bool header = false;
+    std::string_view name;  // header: the section's name; key line: the key
+};
+
+std::vector<Line> parse(std::string_view content) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < content.size()) {
+        auto end = content.find('\n', start);
+        if (end == std::string_view::npos) end = content.size();
+        Line line{content.substr(start, end - start)};
+        std::string_view t = trimmed(line.text);
+        if (lines.empty() && t.starts_with(kBom)) t = trimmed(t.substr(kBom.size()));
+        if (!t.empty() && t.front() == '[' && t.back() == ']') {
+            line.header = true;
+            line.name = trimmed(t.substr(1, t.size() - 2));
+        } else if (!t.empty() && t.front() != ';' && t.front() != '#') {
+            if (const auto eq = t.find('='); eq != std::string_view::npos) line.name = trimmed(t.substr(0, eq));
+        }
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool readAll(const std::string& path, std::string& content, int& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = errno;
+        return false;
+    }
+    std::ostringstream all;
+    all << in.rdbuf();
+    content = all.str();
+    return true;
+}
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+int makeFolders(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (errno != ENOENT) return errno;
+    if (int err = makeFolders(folderOf(folder))) return err;
+    return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST ? 0 : errno;
+}
+
+int writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// Writes content to a temporary file beside path and renames it over path.
+int replaceFile(const std::string& path, std::string_view content, mode_t mode) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return errno;
+    int err = writeAll(fd, content);
+    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
+    if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
+    if (err != 0) ::unlink(temporary.c_str());
+    return err;
+}
+
+}  // namespace
+
+std::string settingsFilePath(const std::string& programDir, const std::string& userConfigDir) {
+    const std::string besideProgram = programDir + "/Quorvel.ini";
+    if (::access(besideProgram.c_str(), F_OK) == 0 || ::access(programDir.c_str(), W_OK) == 0) return besideProgram;
+    return userConfigDir + "/Quorvel.ini";
+}
+
+std::string readIniValue(const std::string& path, const std::string& section, const std::string& key,
+                         const std::string& fallback) {
+    std::string content;
+    int error = 0;
+    if (!readAll(path, content, error)) return fallback;
+    bool inSection = false;
+    for (const Line& line : parse(content)) {
+        if (line.header) {
+            inSection = line.name == section;
+        } else if (inSection && !line.name.empty() && line.name == key) {
+            std::string_view t = trimmed(line.text);
+            return std::string(trimmed(t.substr(t.find('=') + 1)));
+        }
+    }
+    return fallback;
+}
+
+int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+                  const std::string& value) {
+    std::string content;
+    int error = 0;
+    mode_t mode = 0644;
+    if (readAll(path, content, error)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    } else if (error != ENOENT) {
+        return error;
+    } else if (int err = makeFolders(folderOf(path))) {
+        return err;
+    }
+    // A file written on Windows keeps its line ends: its lines end in "\r" here.
+    const std::string cr = content.find("\r\n") != std::string::npos ? "\r" : "";
+    const std::string keyLine = key + "=" + value + cr;
+
+    const std::vector<Line> lines = parse(content);
+    std::vector<std::string> out;
+    out.reserve(lines.size() + 2);
+    for (const Line& line : lines) out.emplace_back(line.text);
+
+    std::size_t header = 0;
+    while (header < lines.size() && !(lines[header].header && lines[header].name == section)) ++header;
+    if (header == lines.size()) {
+        out.push_back("[" + section + "]" + cr);
+        out.push_back(keyLine);
+    } else {
+        std::size_t end = header + 1;  // one past the section's last line
+        std::size_t lastFilled = header;
+        bool replaced = false;
+        for (; end < lines.size() && !lines[end].header; ++end) {
+            if (!replaced && lines[end].name == key) {
+                out[end] = keyLine;
+                replaced = true;
+            }
+            if (!trimmed(lines[end].text).empty()) lastFilled = end;
+        }
+        if (!replaced) out.insert(out.begin() + static_cast<std::ptrdiff_t>(lastFilled + 1), keyLine);
+    }
+    std::string joined;
+    for (const std::string& line : out) {
+        joined += line;
+        joined += '\n';
+    }
+    return replaceFile(path, joined, mode);
+}
+
+}  // namespace quorvel

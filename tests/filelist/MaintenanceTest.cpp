@@ -1,0 +1,313 @@
+#include "Maintenance.h"
+
+#include "FailingFileSystem.h"
+#include "FileFailure.h"
+#include "RecordingDesktop.h"
+#include "RecordingFeedback.h"
+#include "RecordingSelection.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using test::readFile;
+using test::writeFile;
+
+const std::vector<std::string> kDisabled = {"0-", "1-", "2-", "3-", "4-", "5-", "6-", "7-", "8-",
+                                            "hint shown", "10-", "11-", "12-", "selectAll off"};
+
+class ListCommands : public ::testing::Test {
+public:
+    // Entries named after their texts; "+" at the end of a name ticks the entry.
+    void fill(std::initializer_list<std::string> names) {
+        for (std::string name : names) {
+            const bool ticked = name.ends_with('+');
+            if (ticked) name.pop_back();
+            list.append(name);
+            list.setChecked(list.count() - 1, ticked);
+        }
+    }
+    // A real file in the temp dir holding its name, ticked.
+    std::string file(const std::string& name, bool ticked = true) {
+        const std::string path = dir / name;
+        writeFile(path, name);
+        list.append(path);
+        list.setChecked(list.count() - 1, ticked);
+        return path;
+    }
+    std::vector<std::string> texts() const {
+        std::vector<std::string> out;
+        for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i) + (list.isChecked(i) ? "+" : ""));
+        return out;
+    }
+
+    test::TempDir dir;
+    FileList list;
+    test::RecordingFeedback feedback;
+    test::RecordingSelection selection;
+    test::FailingFileSystem files;
+    test::RecordingDesktop desktop;
+    RunTracker tracker;
+    Maintenance commands{list, feedback, selection, files, desktop, tracker};
+};
+
+TEST_F(ListCommands, RemoveTickedCountsDownFromTheEnd) {
+    fill({"a+", "b", "c+"});
+    commands.removeChecked();
+    EXPECT_THAT(texts(), ElementsAre("b"));
+    EXPECT_THAT(feedback.calls, ElementsAre("show:2", "step", "step", "hide", "status:已成功将选中文件从列表里移除。"));
+    EXPECT_THAT(selection.calls, IsEmpty());
+    EXPECT_EQ(feedback.pumps, 3);
+}
+
+TEST_F(ListCommands, RemoveTickedWithNothingTickedStillReports) {
+    fill({"a", "b"});
+    commands.removeChecked();
+    EXPECT_THAT(texts(), ElementsAre("a", "b"));
+    EXPECT_THAT(feedback.calls, ElementsAre("show:0", "hide", "status:已成功将选中文件从列表里移除。"));
+}
+
+TEST_F(ListCommands, EmptyingTheListDisablesTheGroup) {
+    fill({"a+", "b+"});
+    commands.removeChecked();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(selection.calls, kDisabled);
+}
+
+// A nested command that shrinks the list meanwhile leaves the walk harmless.
+TEST_F(ListCommands, RemoveTickedSurvivesAListClearedUnderIt) {
+    fill({"a+", "b+", "c+"});
+    feedback.onPump = [&] {
+        if (feedback.pumps == 2) list.clear();
+    };
+    commands.removeChecked();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_THAT(feedback.calls, ElementsAre("show:3", "step", "hide", "status:已成功将选中文件从列表里移除。"));
+}
+
+TEST_F(ListCommands, DeleteMovesToTheTrashAndKeepsWhatFailed) {
+    const std::string a = file("a"), b = file("b", false), c = file("c"), d = file("d");
+    desktop.trash = [&](const std::string& path) { return path == c ? EACCES : files.remove(path); };
+    commands.deleteChecked();
+    EXPECT_THAT(desktop.calls, ElementsAre("trash:" + d, "trash:" + c, "trash:" + a));
+    EXPECT_THAT(texts(), ElementsAre(b, c + "+"));
+    EXPECT_FALSE(test::exists(a));
+    EXPECT_TRUE(test::exists(c));
+    EXPECT_THAT(feedback.calls, ElementsAre("show:3", "step", "step", "step", "hide", "status:已成功将选中文件删除。1个文件失败！",
+                                            "details:失败的文件：\n" + c + "：没有权限"));
+}
+
+// Where a volume has no trash the user is asked once, before anything is gone for good.
+TEST_F(ListCommands, DeleteWithoutATrashAsksOnceBeforeDeletingForGood) {
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes);
+        list.clear();
+        feedback = test::RecordingFeedback();
+        feedback.yesNoAnswers = {yes};
+        const std::string a = file("a"), b = file("b"), c = file("c");
+        desktop.trash = [&](const std::string& path) { return path == b ? files.remove(path) : kNoTrash; };
+        commands.deleteChecked();
+        EXPECT_EQ(feedback.count("askYesNo:删除文件|有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？"), 1);
+        EXPECT_FALSE(test::exists(b));
+        EXPECT_EQ(test::exists(a), !yes);
+        EXPECT_EQ(test::exists(c), !yes);
+        if (yes) {
+            EXPECT_EQ(list.count(), 0);
+            EXPECT_EQ(feedback.lastStatus(), "已成功将选中文件删除。");
+        } else {
+            EXPECT_THAT(texts(), ElementsAre(a + "+", c + "+"));
+            EXPECT_EQ(feedback.lastStatus(), "已成功将选中文件删除。2个文件失败！");
+        }
+    }
+}
+
+TEST_F(ListCommands, DropMissingKeepsWhatExists) {
+    const std::string a = file("a", false);
+    fill({dir / "gone", "relative-missing"});
+    const std::string c = file("c");
+    commands.dropMissing();
+    EXPECT_THAT(texts(), ElementsAre(a, c + "+"));
+    EXPECT_THAT(feedback.calls, IsEmpty());
+    EXPECT_THAT(selection.calls, IsEmpty());
+
+    ASSERT_EQ(files.remove(a), 0);
+    ASSERT_EQ(files.remove(c), 0);
+    commands.dropMissing();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_EQ(selection.calls, kDisabled);
+}
+
+// The pass the way it is laid out for the user: for each entry, compare every later one from
+// the end backwards and remove its equals. Quadratic, and plainly right. Entries are
+// (text, tick); only texts are compared.
+using Entry = std::pair<std::string, bool>;
+std::vector<Entry> dedupeByReference(std::vector<Entry> entries) {
+    const std::size_t n0 = entries.size();
+    for (std::size_t i = 1; i <= n0; ++i) {
+        const std::size_t c = entries.size();
+        if (i > c) break;
+        const std::string t = entries[i - 1].first;
+        for (std::size_t j = 1; j <= c - i; ++j)
+            if (entries[c - j].first == t) entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(c - j));
+    }
+    return entries;
+}
+
+TEST_F(ListCommands, RemoveDuplicatesMatchesTheStraightforwardPassOnRandomLists) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        list.clear();
+        std::vector<Entry> before;
+        const int n = static_cast<int>(random() % 40);
+        for (int i = 0; i < n; ++i) {
+            // Few distinct texts, so duplicates abound; case and a trailing blank make new ones.
+            std::string t(1, static_cast<char>('a' + random() % 5));
+            if (random() % 4 == 0) t += random() % 2 ? "A" : " ";
+            before.emplace_back(t, random() % 3 == 0);
+            list.append(t);
+            list.setChecked(i, before.back().second);
+        }
+        commands.removeDuplicates();
+        std::vector<Entry> after;
+        for (int i = 0; i < list.count(); ++i) after.emplace_back(list.textAt(i), list.isChecked(i));
+        ASSERT_EQ(after, dedupeByReference(before)) << "round " << round;
+    }
+    EXPECT_THAT(feedback.calls, IsEmpty());
+}
+
+TEST_F(ListCommands, RemoveDuplicatesKeepsTheFirstWithItsTick) {
+    struct Case {
+        std::vector<std::string> before, after;
+    };
+    const Case cases[] = {
+        {{"a", "b", "a", "c", "b", "a"}, {"a", "b", "c"}},
+        {{"x+", "x"}, {"x+"}},
+        {{"x", "x+"}, {"x"}},
+        {{"/m/a.txt", "/m/A.TXT", "/m/a.txt "}, {"/m/a.txt", "/m/A.TXT", "/m/a.txt "}},
+    };
+    for (const Case& c : cases) {
+        list.clear();
+        for (const std::string& t : c.before) fill({t});
+        commands.removeDuplicates();
+        EXPECT_EQ(texts(), c.after);
+    }
+    list.clear();
+    selection.calls.clear();
+    commands.removeDuplicates();
+    EXPECT_EQ(selection.calls, kDisabled);
+}
+
+TEST_F(ListCommands, ClearEmptiesDisablesAndReports) {
+    fill({"a+", "b"});
+    commands.clear();
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_THAT(feedback.calls, ElementsAre("status:就绪。"));
+    std::vector<std::string> expected = kDisabled;
+    expected.insert(expected.end() - 1, "hint shown");
+    EXPECT_EQ(selection.calls, expected);
+}
+
+TEST_F(ListCommands, FindReplacesEveryTickWithTheMatches) {
+    struct Case {
+        const char* name;
+        DialogAnswer answer;
+        std::vector<std::string> after;
+        std::string status;
+    };
+    const Case cases[] = {
+        {"match", {true, "txt"}, {"a.txt+", "B.TXT", "c.lrc"}, "共查找到1个项目，已将找到文件选中。"},
+        {"none", {true, "zzz"}, {"a.txt", "B.TXT", "c.lrc"}, "共查找到0个项目，已将找到文件选中。"},
+        {"cancelled", {false, "txt"}, {"a.txt", "B.TXT", "c.lrc+"}, ""},
+        {"empty keyword", {true, ""}, {"a.txt", "B.TXT", "c.lrc+"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        list.clear();
+        feedback = test::RecordingFeedback();
+        fill({"a.txt", "B.TXT", "c.lrc+"});
+        feedback.askTextAnswers = {c.answer};
+        commands.find();
+        EXPECT_EQ(texts(), c.after);
+        EXPECT_EQ(feedback.calls.front(), "askText:查找|请输入要查找的关键词：");
+        EXPECT_EQ(feedback.lastStatus(), c.status);
+    }
+}
+
+TEST_F(ListCommands, CountShowsTheNumberOfEntries) {
+    commands.countEntries();
+    fill({"a", "a"});
+    commands.countEntries();
+    EXPECT_THAT(feedback.calls, ElementsAre("message:文件数：|列表中的文件数为：0|info", "message:文件数：|列表中的文件数为：2|info"));
+}
+
+TEST_F(ListCommands, CopyListPutsTheTickedPathsOnePerLine) {
+    fill({"a", "b", "c"});
+    commands.copyList();
+    EXPECT_THAT(desktop.calls, IsEmpty());
+    EXPECT_THAT(feedback.calls, IsEmpty());
+
+    list.setChecked(0, true);
+    list.setChecked(2, true);
+    commands.copyList();
+    EXPECT_EQ(desktop.clipboard, "a\nc\n");
+    EXPECT_THAT(feedback.calls, ElementsAre("status:正在复制...", "status:正在复制...", "status:正在复制...",
+                                            "status:复制列表成功！"));
+}
+
+TEST_F(ListCommands, DetailsNameTheCurrentEntryAndItsSize) {
+    const std::string a = dir / "a.txt";
+    writeFile(a, std::string(512, 'x'));
+    fill({a, dir / "missing"});
+    commands.showDetails();
+    list.setCurrentIndex(0);
+    commands.showDetails();
+    list.setCurrentIndex(1);
+    commands.showDetails();
+    EXPECT_THAT(feedback.calls, ElementsAre("message:详情|文件名称：\n大小：-1B", "message:详情|文件名称：" + a + "\n大小：512B",
+                                            "message:详情|文件名称：" + dir / "missing" + "\n大小：-1B"));
+}
+
+TEST_F(ListCommands, OpenFolderAndEditorTakeTheCurrentEntry) {
+    fill({"/dir/sub/a.txt", "a.txt", "/top.txt"});
+    commands.openFolder();  // no current entry
+    for (int i : {0, 1, 2}) {
+        list.setCurrentIndex(i);
+        commands.openFolder();
+        commands.openInTextEditor();
+    }
+    EXPECT_THAT(desktop.calls, ElementsAre("openFolder:/dir/sub/", "openInTextEditor:/dir/sub/a.txt",
+                                           "openInTextEditor:a.txt", "openFolder:/", "openInTextEditor:/top.txt"));
+}
+
+// Closing the window stops a long command after the item in hand; the program ends once it
+// has returned.
+TEST_F(ListCommands, ACloseStopsTheLoopAndEndsTheProgramAfterIt) {
+    int ended = 0;
+    tracker.setEndProgram([&] { ++ended; });
+    fill({"a+", "b+", "c+", "d+"});
+    feedback.onPump = [&] {
+        if (feedback.pumps == 2) {
+            EXPECT_TRUE(tracker.requestClose());
+            EXPECT_EQ(ended, 0);
+        }
+    };
+    commands.removeChecked();
+    EXPECT_THAT(texts(), ElementsAre("a+", "b+", "c+"));
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(tracker.running(), 0);
+    EXPECT_FALSE(tracker.requestClose());
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,212 @@
+#include "PosixFileSystem.h"
+
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using detail::CopyTuning;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Every way a copy can be carried out: unnamed or hidden temporary file, kernel or plain copy.
+struct CopyWay {
+    const char* name;
+    bool unnamed;
+    bool kernel;
+};
+const CopyWay kWays[] = {{"unnamed_kernel", true, true}, {"unnamed_plain", true, false},
+                         {"hidden_kernel", false, true}, {"hidden_plain", false, false}};
+
+class EveryCopyWay : public ::testing::TestWithParam<CopyWay> {
+public:
+    CopyTuning tuning() const {
+        CopyTuning t;
+        t.unnamedFile = GetParam().unnamed;
+        t.kernelCopy = GetParam().kernel;
+        return t;
+    }
+    TempDir dir;
+};
+
+TEST_P(EveryCopyWay, CopiesBytesModeAndTimeAndRefusesAnExistingTarget) {
+    const std::string content = test::patterned(3 << 20, 5);
+    writeFile(dir / "a", content);
+    ::chmod((dir / "a").c_str(), 0751);
+    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "b", tuning()), 0);
+    EXPECT_EQ(readFile(dir / "b"), content);
+    struct stat a {}, b {};
+    ::stat((dir / "a").c_str(), &a);
+    ::stat((dir / "b").c_str(), &b);
+    EXPECT_EQ(b.st_mode & 07777, 0751u);
+    EXPECT_EQ(b.st_mtim.tv_sec, a.st_mtim.tv_sec);
+    EXPECT_EQ(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
+
+    writeFile(dir / "c", "keep");
+    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "c", tuning()), EEXIST);
+    EXPECT_EQ(readFile(dir / "c"), "keep");
+    EXPECT_THAT(namesIn(dir.path()), ::testing::ElementsAre("a", "b", "c"));
+}
+
+TEST_P(EveryCopyWay, AFailedWriteLeavesNoTargetAndNothingBeside) {
+    writeFile(dir / "a", test::patterned(2 << 20));
+    CopyTuning t = tuning();
+    t.failingWrite = 3;
+    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "b", t), ENOSPC);
+    EXPECT_THAT(namesIn(dir.path()), ::testing::ElementsAre("a"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, EveryCopyWay, ::testing::ValuesIn(kWays),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CopyNoReplace, OnlyRegularFilesAreCopied) {
+    TempDir dir;
+    ::mkdir((dir / "folder").c_str(), 0755);
+    EXPECT_EQ(detail::copyNoReplace(dir / "folder", dir / "x", {}), EISDIR);
+    EXPECT_EQ(detail::copyNoReplace("/dev/null", dir / "x", {}), EINVAL);
+    EXPECT_EQ(detail::copyNoReplace(dir / "missing", dir / "x", {}), ENOENT);
+    EXPECT_EQ(detail::copyNoReplace(dir / "folder", dir / "folder2", {}), EISDIR);
+    EXPECT_FALSE(test::exists(dir / "x"));
+}
+
+// A copy killed at any moment leaves either no target or the whole file, never a part.
+TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTarget) {
+    TempDir dir;
+    const std::string content = test::patterned(64 << 20, 3);
+    writeFile(dir / "a", content);
+    for (const bool unnamed : {true, false}) {
+        for (int delayUs : {0, 2000, 8000, 20000, 60000}) {
+            SCOPED_TRACE(std::to_string(unnamed) + " " + std::to_string(delayUs));
+            const pid_t child = ::fork();
+            if (child == 0) {
+                CopyTuning t;
+                t.unnamedFile = unnamed;
+                t.kernelCopy = false;  // plain writes are slow enough to be caught mid-way
+                ::_exit(detail::copyNoReplace(dir / "a", dir / "b", t));
+            }
+            ::usleep(static_cast<useconds_t>(delayUs));
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+            if (test::exists(dir / "b")) {
+                EXPECT_EQ(readFile(dir / "b"), content);
+                ::unlink((dir / "b").c_str());
+            }
+            // A hidden temporary of a killed copy may stay behind, never under the target's name.
+            for (const std::string& name : namesIn(dir.path()))
+                if (name != "a") {
+                    EXPECT_TRUE(name.starts_with(".quorvel-") && name.ends_with(".part")) << name;
+                    ::unlink((dir / name).c_str());
+                }
+        }
+    }
+}
+
+TEST(MoveNoReplace, RenamesOnOneVolumeAndNeverReplaces) {
+    TempDir dir;
+    writeFile(dir / "a", "a");
+    writeFile(dir / "b", "b");
+    PosixFileSystem fs;
+    EXPECT_EQ(fs.moveNoReplace(dir / "a", dir / "b"), EEXIST);
+    EXPECT_EQ(readFile(dir / "b"), "b");
+    EXPECT_EQ(fs.moveNoReplace(dir / "a", dir / "c"), 0);
+    EXPECT_EQ(readFile(dir / "c"), "a");
+    EXPECT_FALSE(test::exists(dir / "a"));
+    ::mkdir((dir / "folder").c_str(), 0755);
+    EXPECT_EQ(fs.moveNoReplace(dir / "folder", dir / "folder2"), EISDIR);
+    EXPECT_EQ(fs.moveNoReplace(dir / "missing", dir / "d"), ENOENT);
+    // The fallback for file systems without RENAME_NOREPLACE behaves the same.
+    ASSERT_EQ(::symlink("c", (dir / "link").c_str()), 0);
+    EXPECT_EQ(detail::renameNoReplace(dir / "c", dir / "b"), EEXIST);
+    EXPECT_EQ(fs.moveNoReplace(dir / "link", dir / "link2"), 0);
+    EXPECT_EQ(readFile(dir / "link2"), "a");
+}
+
+// The second volume is /dev/shm where it is a file system of its own.
+std::string otherVolume(const std::string& from) {
+    struct stat a {}, b {};
+    if (::stat(from.c_str(), &a) != 0 || ::stat("/dev/shm", &b) != 0 || a.st_dev == b.st_dev) return {};
+    if (::access("/dev/shm", W_OK) != 0) return {};
+    return "/dev/shm";
+}
+
+TEST(MoveNoReplace, AcrossVolumesCopiesThenRemovesAndFailsWhole) {
+    TempDir dir;
+    const std::string other = otherVolume(dir.path());
+    if (other.empty()) GTEST_SKIP() << "no second volume here";
+    TempDir there;  // on the first volume too; the target folder is made on the second
+    const std::string target = other + "/quorvel-move-test-" + std::to_string(::getpid());
+    ::mkdir(target.c_str(), 0755);
+    const std::string content = test::patterned(5 << 20, 9);
+    writeFile(dir / "a", content);
+
+    CopyTuning failing;
+    failing.kernelCopy = false;
+    failing.failingWrite = 2;
+    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", failing), ENOSPC);
+    EXPECT_EQ(readFile(dir / "a"), content);
+    EXPECT_TRUE(namesIn(target).empty());
+
+    writeFile(target + "/taken", "keep");
+    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/taken", {}), EEXIST);
+    EXPECT_EQ(readFile(target + "/taken"), "keep");
+
+    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", {}), 0);
+    EXPECT_EQ(readFile(target + "/a"), content);
+    EXPECT_FALSE(test::exists(dir / "a"));
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored);
+}
+
+TEST(PosixFileSystem, ListsAFolderByKindWithoutFollowingLinksToFolders) {
+    TempDir dir;
+    writeFile(dir / "f.txt", "x");
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("f.txt", (dir / "to-file").c_str()), 0);
+    ASSERT_EQ(::symlink("sub", (dir / "to-folder").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    PosixFileSystem fs;
+    std::vector<FolderEntry> entries;
+    ASSERT_EQ(fs.listFolder(dir.path(), entries), 0);
+    std::vector<std::string> seen;
+    for (const FolderEntry& e : entries)
+        seen.push_back(e.name + (e.kind == FolderEntry::Kind::File ? ":file" : e.kind == FolderEntry::Kind::Folder ? ":folder" : ":other"));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_THAT(seen, ::testing::ElementsAre("dangling:other", "f.txt:file", "fifo:other", "sub:folder", "to-file:file",
+                                             "to-folder:other"));
+    EXPECT_EQ(fs.listFolder(dir / "missing", entries), ENOENT);
+    EXPECT_TRUE(entries.empty());
+    EXPECT_EQ(fs.size(dir / "f.txt"), 1);
+    EXPECT_EQ(fs.size(dir / "missing"), -1);
+    EXPECT_TRUE(fs.exists(dir / "sub"));
+    EXPECT_FALSE(fs.exists(dir / "dangling"));
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,118 @@
+#include "IniFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+namespace quorvel {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+struct ReadCase {
+    const char* name;
+    std::optional<std::string> file;  // none: no file at all
+    std::string expected;
+};
+
+class ReadSkin : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadSkin, TakesTheValueOfItsSectionOrTheDefault) {
+    TempDir dir;
+    if (GetParam().file) writeFile(dir / "Quorvel.ini", *GetParam().file);
+    EXPECT_EQ(readIniValue(dir / "Quorvel.ini", kSkinSection, kSkinKey, kDefaultSkin), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, ReadSkin,
+    ::testing::Values(ReadCase{"no_file", std::nullopt, "black.she"},
+                      ReadCase{"value", "[皮肤]\n值=/home/u/blue.she\n", "/home/u/blue.she"},
+                      ReadCase{"bom_crlf_blanks", "\xEF\xBB\xBF[其他]\r\n值=x\r\n[皮肤]\r\n 值 = /s/a b.she \r\n", "/s/a b.she"},
+                      ReadCase{"key_in_another_section", "[其他]\n值=x\n", "black.she"},
+                      ReadCase{"section_without_key", "[皮肤]\n; 值=commented\n", "black.she"},
+                      ReadCase{"garbage", std::string("\0\xff[[=\n=\n[皮肤\n", 13), "black.she"},
+                      ReadCase{"last_line_without_newline", "[皮肤]\n值=绿色.she", "绿色.she"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;
+    std::string after;
+};
+
+class WriteSkin : public ::testing::TestWithParam<WriteCase> {};
+
+// Only the one value changes; every other line a person wrote stays as it was.
+TEST_P(WriteSkin, ChangesOnlyItsValue) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    if (GetParam().before) writeFile(path, *GetParam().before);
+    ASSERT_EQ(writeIniValue(path, kSkinSection, kSkinKey, "/皮肤/蓝色.she"), 0);
+    EXPECT_EQ(readFile(path), GetParam().after);
+    EXPECT_EQ(readIniValue(path, kSkinSection, kSkinKey, kDefaultSkin), "/皮肤/蓝色.she");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ini, WriteSkin,
+    ::testing::Values(
+        WriteCase{"new_file", std::nullopt, "[皮肤]\n值=/皮肤/蓝色.she\n"},
+        WriteCase{"replaces_value", "; mine\n[皮肤]\n值=black.she\nother=1\n", "; mine\n[皮肤]\n值=/皮肤/蓝色.she\nother=1\n"},
+        WriteCase{"adds_key_to_its_section", "[皮肤]\nother=1\n\n[别的]\nk=v\n",
+                  "[皮肤]\nother=1\n值=/皮肤/蓝色.she\n\n[别的]\nk=v\n"},
+        WriteCase{"adds_section", "[别的]\nk=v", "[别的]\nk=v\n[皮肤]\n值=/皮肤/蓝色.she\n"},
+        WriteCase{"keeps_crlf_and_bom", "\xEF\xBB\xBF[皮肤]\r\n值=a\r\n", "\xEF\xBB\xBF[皮肤]\r\n值=/皮肤/蓝色.she\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteIni, CreatesTheFolderAndKeepsTheMode) {
+    TempDir dir;
+    const std::string path = dir / "config/Quorvel/Quorvel.ini";
+    ASSERT_EQ(writeIniValue(path, kSkinSection, kSkinKey, "a.she"), 0);
+    ::chmod(path.c_str(), 0600);
+    ASSERT_EQ(writeIniValue(path, kSkinSection, kSkinKey, "b.she"), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+// A write that cannot finish leaves the old file whole and nothing beside it.
+TEST(WriteIni, AFailedWriteLeavesTheOldFile) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    writeFile(path, "[皮肤]\n值=old.she\n");
+    // A folder where the file should be cannot be replaced by a file.
+    const std::string blocked = dir / "blocked.ini";
+    ::mkdir(blocked.c_str(), 0755);
+    EXPECT_NE(writeIniValue(blocked, kSkinSection, kSkinKey, "x"), 0);
+    // A file where a folder should be.
+    EXPECT_EQ(writeIniValue(path + "/below.ini", kSkinSection, kSkinKey, "x"), ENOTDIR);
+    EXPECT_EQ(readFile(path), "[皮肤]\n值=old.she\n");
+    if (::geteuid() != 0) {
+        ::chmod(dir.path().c_str(), 0555);
+        EXPECT_EQ(writeIniValue(path, kSkinSection, kSkinKey, "new.she"), EACCES);
+        ::chmod(dir.path().c_str(), 0755);
+        EXPECT_EQ(readFile(path), "[皮肤]\n值=old.she\n");
+    }
+    std::error_code ignored;
+    std::size_t entries = 0;
+    for (auto it = std::filesystem::directory_iterator(dir.path(), ignored); it != std::filesystem::directory_iterator();
+         ++it)
+        ++entries;
+    EXPECT_EQ(entries, 2u);
+}
+
+TEST(SettingsPath, BesideTheProgramWhenWritableElseTheUsersFolder) {
+    TempDir dir;
+    EXPECT_EQ(settingsFilePath(dir.path(), "/cfg"), dir.path() + "/Quorvel.ini");
+    EXPECT_EQ(settingsFilePath(dir / "missing", "/cfg"), "/cfg/Quorvel.ini");
+}
+
+}  // namespace
+}  // namespace quorvel

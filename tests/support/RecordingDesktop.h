@@ -1,0 +1,47 @@
+#pragma once
+
+#include "DesktopPort.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel::test {
+
+// Records every request as one line ("openFolder:/a/", "trash:/a/x.txt", ...). The clipboard
+// is a plain string; trash answers through a script (by default: moved, and the file is
+// really removed so the test sees it gone).
+class RecordingDesktop : public DesktopPort {
+public:
+    std::vector<std::string> calls;
+    std::string clipboard;
+    std::function<int(const std::string& path)> trash;
+
+    std::string clipboardText() override { return clipboard; }
+    void setClipboardText(const std::string& text) override {
+        calls.push_back("setClipboard");
+        clipboard = text;
+    }
+    bool openFolder(const std::string& folder) override { return record("openFolder:" + folder); }
+    bool openAddress(const std::string& address) override { return record("openAddress:" + address); }
+    bool openDocument(const std::string& path) override { return record("openDocument:" + path); }
+    bool openInTextEditor(const std::string& path) override { return record("openInTextEditor:" + path); }
+    bool startProgram(const std::vector<std::string>& argv) override {
+        std::string line = "start:";
+        for (std::size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + argv[i];
+        return record(line);
+    }
+    int moveToTrash(const std::string& path) override {
+        calls.push_back("trash:" + path);
+        return trash ? trash(path) : 0;
+    }
+    void displayStandby() override { calls.push_back("standby"); }
+
+private:
+    bool record(std::string call) {
+        calls.push_back(std::move(call));
+        return true;
+    }
+};
+
+}  // namespace quorvel::test
