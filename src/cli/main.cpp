@@ -2,22 +2,29 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace quorvel::cli {
 
+namespace {
+constexpr Command kCommands[] = {
+    {"insert", "insert [--end] (--text TEXT | --text-file FILE) [--] FILE...", runInsert},
+    {"tags", "tags FILE...", runTags},
+};
+}  // namespace
+
 void printUsage() {
-    std::fputs(
-        "usage: quorvel-cli insert [--end] (--text TEXT | --text-file FILE) [--] FILE...\n"
-        "       quorvel-cli tags FILE...\n",
-        stderr);
+    for (std::size_t i = 0; i < std::size(kCommands); ++i)
+        std::fprintf(stderr, "%s quorvel-cli %s\n", i == 0 ? "usage:" : "      ", kCommands[i].usage);
 }
 
 }  // namespace quorvel::cli
 
 int main(int argc, char** argv) {
     using namespace quorvel::cli;
-    if (argc >= 2 && std::strcmp(argv[1], "insert") == 0) return runInsert(argc - 2, argv + 2);
-    if (argc >= 2 && std::strcmp(argv[1], "tags") == 0) return runTags(argc - 2, argv + 2);
+    if (argc >= 2)
+        for (const Command& command : kCommands)
+            if (std::strcmp(argv[1], command.name) == 0) return command.run(argc - 2, argv + 2);
     printUsage();
     return 2;
 }
