@@ -1,10 +1,5 @@
-#include "MainWindow.h"
-#include "ScriptedDialogs.h"
 #include "SelectionCommands.h"
-#include "PosixFileSystem.h"
-#include "RecordingDesktop.h"
-#include "WindowControls.h"
-#include "WindowFeedback.h"
+#include "WindowFixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,77 +23,22 @@
 #include <sstream>
 
 using namespace quorvel;
+using test::q;
+using test::readFile;
+using test::writeFile;
 
 namespace {
-
-QString q(const char* s) { return QString::fromUtf8(s); }
-
-std::string readFile(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-void writeFile(const QString& path, const std::string& bytes) {
-    std::ofstream(path.toStdString(), std::ios::binary) << bytes;
-}
 
 const char* const kFiveDisabledAtStart[] = {"打开所在文件夹", "移除选中文件", "删除选中文件", "移动选中文件到",
                                             "复制选中文件到"};
 
 }  // namespace
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, public test::WindowFixture {
     Q_OBJECT
 
-    QTemporaryDir dir_;
-    test::RecordingFeedback dialogScript_;
-    test::RecordingDesktop desktop_;
-    PosixFileSystem files_;
-    std::unique_ptr<MainWindow> window_;
-
-    MainWindow& start(std::vector<std::string> arguments = {}) {
-        Startup startup;
-        startup.programDir = dir_.path().toStdString();
-        startup.userConfigDir = dir_.path().toStdString() + "/config";
-        startup.arguments = std::move(arguments);
-        window_ = std::make_unique<MainWindow>(startup, Services{files_, desktop_});
-        window_->feedback().setDialogs(std::make_unique<test::ScriptedDialogs>(dialogScript_));
-        window_->feedback().setPumpInterval(0);
-        window_->show();
-        if (!QTest::qWaitForWindowActive(window_.get())) qWarning("window not active");
-        return *window_;
-    }
-
-    template <typename T>
-    T* child(const char* name) {
-        T* w = window_->findChild<T*>(q(name));
-        if (!w) qFatal("no control %s", name);
-        return w;
-    }
-    QAction* item(const char* caption) {
-        for (QAction* a : window_->findChildren<QAction*>(q(caption))) return a;
-        qFatal("no menu item %s", caption);
-    }
-    QString status() { return child<QLabel>("状态条1文本")->text(); }
-    QString path(const char* name) { return dir_.filePath(q(name)); }
-
-    std::vector<std::string> files(std::initializer_list<const char*> names, const std::string& content) {
-        std::vector<std::string> out;
-        for (const char* n : names) {
-            writeFile(path(n), content);
-            out.push_back(path(n).toStdString());
-        }
-        return out;
-    }
-
 private slots:
-    void cleanup() {
-        window_.reset();
-        dialogScript_ = test::RecordingFeedback();
-        desktop_ = test::RecordingDesktop();
-    }
+    void cleanup() { reset(); }
 
     void startsWithoutArgumentsInTheDefinedStates() {
         MainWindow& w = start();
@@ -467,5 +407,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+QUORVEL_WINDOW_TEST(MainWindowTest)
 #include "MainWindowTest.moc"

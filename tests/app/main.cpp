@@ -1,0 +1,29 @@
+#include "WindowFixture.h"
+
+#include <QApplication>
+
+namespace quorvel::test {
+
+namespace {
+std::vector<WindowTestFactory>& registry() {
+    static std::vector<WindowTestFactory> all;
+    return all;
+}
+}  // namespace
+
+int registerWindowTest(WindowTestFactory factory) {
+    registry().push_back(std::move(factory));
+    return static_cast<int>(registry().size());
+}
+
+}  // namespace quorvel::test
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int failed = 0;
+    for (const auto& make : quorvel::test::registry()) {
+        const std::unique_ptr<QObject> tests = make();
+        failed += QTest::qExec(tests.get(), argc, argv);
+    }
+    return failed == 0 ? 0 : 1;
+}
