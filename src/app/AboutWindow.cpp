@@ -24,7 +24,9 @@ AboutWindow::AboutWindow(QWidget* parent)
     text->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     text->setReadOnly(true);
     text->setFont(editFont());
-    text->setPlainText(QStringLiteral(u"Quorvel 1.7\n批量给文本、歌词文件加入内容，\n整理文件列表，按标签给 MP3 更名。\n\nQuorvel 开发小组"));
+    // Four lines fill the box at 16 pixels; a fifth would be cut off with no way to scroll.
+    text->document()->setDocumentMargin(2);
+    text->setPlainText(QStringLiteral(u"Quorvel 1.7\n批量给文本、歌词文件加入内容，\n整理文件列表，按标签给 MP3 更名。\nQuorvel 开发小组"));
     for (QTextBlock b = text->document()->begin(); b.isValid(); b = b.next()) {
         QTextCursor cursor(b);
         QTextBlockFormat format = b.blockFormat();

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QListView>
@@ -301,7 +302,10 @@ private slots:
             if (!about) return;
             title = about->windowTitle();
             modal = about->isModal();
-            QVERIFY(about->findChild<QTextEdit*>(q("编辑框1"))->isReadOnly());
+            auto* credits = about->findChild<QTextEdit*>(q("编辑框1"));
+            QVERIFY(credits->isReadOnly());
+            // Every credit line is visible: the box has no scroll bars.
+            QVERIFY(credits->document()->size().height() <= credits->viewport()->height());
             about->close();
         });
         item("关于...")->trigger();
@@ -389,6 +393,74 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(readFile(path("a.txt")), std::string("Txyz"));
         QCOMPARE(readFile(path("b.txt")), std::string("xyz"));
+    }
+
+    // Only the user's choice makes an entry current: arriving by Tab chooses nothing.
+    void tabbingIntoTheListChoosesNoEntry() {
+        MainWindow& w = start({"/a", "/b"});
+        auto* view = child<QListView>("选择列表框1");
+        child<QRadioButton>("单选框2")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(child<QRadioButton>("单选框2"), Qt::Key_Tab);
+        QTRY_VERIFY(view->hasFocus());
+        QCOMPARE(w.fileList().currentIndex(), -1);
+        QVERIFY(!view->currentIndex().isValid());
+        QCOMPARE(status(), QString());
+        QTest::keyClick(view, Qt::Key_Down);
+        QCOMPARE(w.fileList().currentIndex(), 0);
+        QCOMPARE(status(), q("1./a"));
+    }
+
+    // A close during a copy stops it after the file in hand, hides the window, and ends.
+    void closingDuringACopyStopsAfterTheFileInHand() {
+        QDir(dir_.path()).mkdir(q("out"));
+        MainWindow& w = start(files({"a.txt", "b.txt", "c.txt"}, "xyz"));
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        dialogScript_.browseFolderAnswers = {path("out").toStdString()};
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (child<QLabel>("标签3")->text() == q("1/3")) w.close();
+        });
+        closer.start(0);
+        item("复制选中文件到")->trigger();
+        closer.stop();
+        QVERIFY(!w.isVisible());
+        QCOMPARE(w.runs().running(), 0);
+        QCOMPARE(readFile(path("out/a.txt")), std::string("xyz"));
+        QVERIFY(!QFile::exists(path("out/c.txt")));
+        QCOMPARE(readFile(path("c.txt")), std::string("xyz"));
+    }
+
+    void failedFilesAreNamedInTheStatusTooltip() {
+        MainWindow& w = start({path("missing.txt").toStdString()});
+        w.fileList().setChecked(0, true);
+        QTest::mouseClick(child<QPushButton>("按钮1"), Qt::LeftButton);
+        QCOMPARE(status(), q("加入完成！1个文件失败！"));
+        auto* label = child<QLabel>("状态条1文本");
+        QVERIFY(label->toolTip().contains(path("missing.txt")));
+        QVERIFY(label->toolTip().contains(q("文件不存在")));
+        w.feedback().setStatus("就绪。");
+        QCOMPARE(label->toolTip(), QString());
+    }
+
+    void listCommandsRunFromTheMenus() {
+        const std::vector<std::string> paths = files({"a.txt", "b.txt"}, "x");
+        MainWindow& w = start({paths[0], paths[1], paths[0], path("gone.txt").toStdString()});
+        item("去重")->trigger();
+        QCOMPARE(w.fileList().count(), 3);
+        item("删除错误文件")->trigger();
+        QCOMPARE(w.fileList().count(), 2);
+        w.fileList().setChecked(1, true);
+        item("复制列表")->trigger();
+        QCOMPARE(desktop_.clipboard, paths[1] + "\n");
+        item("移除选中文件")->trigger();
+        QCOMPARE(w.fileList().count(), 1);
+        QCOMPARE(status(), q("已成功将选中文件从列表里移除。"));
+        item("清空列表")->trigger();
+        QCOMPARE(w.fileList().count(), 0);
+        QVERIFY(child<QLabel>("标签2")->isVisible());
+        QVERIFY(!item("详情")->isEnabled());
+        QVERIFY(!child<QPushButton>("按钮1")->isEnabled());
+        QTRY_COMPARE(child<QListView>("选择列表框1")->model()->rowCount(), 0);
     }
 
     void aMillionEntriesShowTickAndSelectAll() {
