@@ -1,89 +1,141 @@
-// The window over 1,000,000 entries: each step, view update included, must stay under 1 s so
-// the window keeps responding. Runs offscreen.
+// The window over up to 1,000,000 entries, shown offscreen: every step, view update included,
+// must stay under 1 s and grow linearly, so the window keeps responding.
+#include "Dialogs.h"
+#include "LinearBars.h"
 #include "MainWindow.h"
 #include "PosixFileSystem.h"
 #include "QtDesktop.h"
+#include "WindowFeedback.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QListView>
-#include <QScrollBar>
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kEntries = 1'000'000;
+using quorvel::bench::sizes;
 
 quorvel::PosixFileSystem files;
 quorvel::QtDesktop desktop;
 
+// The find keyword is "7"; nothing else is asked.
+class Answers : public quorvel::Dialogs {
+public:
+    void showMessage(const std::string&, quorvel::MessageIcon, const std::string&) override {}
+    quorvel::DialogAnswer askText(const std::string&, const std::string&) override { return {true, "7"}; }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::string browseFolder(const std::string&) override { return {}; }
+    quorvel::DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+};
+
 std::unique_ptr<quorvel::MainWindow> newWindow() {
     auto w = std::make_unique<quorvel::MainWindow>(quorvel::Startup{"/nonexistent", "/nonexistent", {}},
                                                    quorvel::Services{files, desktop});
+    w->feedback().setDialogs(std::make_unique<Answers>());
     w->show();
     QCoreApplication::processEvents();
     return w;
 }
 
-void fill(quorvel::MainWindow& w) {
-    for (int i = 0; i < kEntries; ++i) w.fileList().append("/home/user/lyrics/album/track " + std::to_string(i) + ".lrc");
+// n entries; with duplicates, the second half repeats the first.
+void fill(quorvel::MainWindow& w, int n, bool duplicates = false) {
+    for (int i = 0; i < n; ++i)
+        w.fileList().append("/home/user/lyrics/album/track " + std::to_string(duplicates ? i % (n / 2) : i) + ".lrc");
     QCoreApplication::processEvents();
 }
 
-void BM_AppendAndShow(benchmark::State& state) {
+void trigger(quorvel::MainWindow& w, const char* caption) {
+    w.findChild<QAction*>(QString::fromUtf8(caption))->trigger();
+    QCoreApplication::processEvents();
+    w.repaint();
+}
+
+// Runs command over a fresh window of n entries (prepared untimed) per iteration.
+template <typename Prepare, typename Command>
+void overFreshWindow(benchmark::State& state, Prepare prepare, Command command) {
+    const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         auto w = newWindow();
+        prepare(*w, n);
         state.ResumeTiming();
-        fill(*w);
+        command(*w);
         state.PauseTiming();
         w.reset();
         state.ResumeTiming();
     }
 }
 
+void plain(quorvel::MainWindow& w, int n) { fill(w, n); }
+void everyOtherTicked(quorvel::MainWindow& w, int n) {
+    fill(w, n);
+    for (int i = 0; i < n; i += 2) w.fileList().setChecked(i, true);
+    QCoreApplication::processEvents();
+}
+
+void BM_AppendAndShow(benchmark::State& state) {
+    overFreshWindow(state, [](quorvel::MainWindow&, int) {}, [&](quorvel::MainWindow& w) {
+        fill(w, static_cast<int>(state.range(0)));
+        w.repaint();
+    });
+}
+
 void BM_SelectAllAndRepaint(benchmark::State& state) {
-    auto w = newWindow();
-    fill(*w);
-    auto* box = w->findChild<QCheckBox*>(QStringLiteral(u"选择框1"));
-    for (auto _ : state) {
-        box->click();
-        w->repaint();
+    overFreshWindow(state, plain, [](quorvel::MainWindow& w) {
+        w.findChild<QCheckBox*>(QStringLiteral(u"选择框1"))->click();
         QCoreApplication::processEvents();
-    }
+        w.repaint();
+    });
 }
 
 void BM_ScrollToEndAndBack(benchmark::State& state) {
-    auto w = newWindow();
-    fill(*w);
-    auto* view = w->findChild<QListView*>(QStringLiteral(u"选择列表框1"));
-    for (auto _ : state) {
+    overFreshWindow(state, plain, [](quorvel::MainWindow& w) {
+        auto* view = w.findChild<QListView*>(QStringLiteral(u"选择列表框1"));
         view->scrollToBottom();
         view->repaint();
         view->scrollToTop();
         view->repaint();
-        QCoreApplication::processEvents();
-    }
+    });
 }
 
-void BM_RemoveOneAndShow(benchmark::State& state) {
-    auto w = newWindow();
-    fill(*w);
-    for (auto _ : state) {
-        w->fileList().removeAt(w->fileList().count() / 2);
-        QCoreApplication::processEvents();
-        w->repaint();
-    }
+void BM_RemoveTickedEveryOther(benchmark::State& state) {
+    overFreshWindow(state, everyOtherTicked, [](quorvel::MainWindow& w) { trigger(w, "移除选中文件"); });
 }
 
-BENCHMARK(BM_AppendAndShow)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectAllAndRepaint)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ScrollToEndAndBack)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RemoveOneAndShow)->Unit(benchmark::kMillisecond)->Iterations(5);
+void BM_RemoveDuplicatesHalf(benchmark::State& state) {
+    overFreshWindow(state, [](quorvel::MainWindow& w, int n) { fill(w, n, true); },
+                    [](quorvel::MainWindow& w) { trigger(w, "去重"); });
+}
+
+void BM_Find(benchmark::State& state) {
+    overFreshWindow(state, plain, [](quorvel::MainWindow& w) { trigger(w, "查找"); });
+}
+
+void BM_CopyListEveryOther(benchmark::State& state) {
+    overFreshWindow(state, everyOtherTicked, [](quorvel::MainWindow& w) { trigger(w, "复制列表"); });
+}
+
+void BM_Clear(benchmark::State& state) {
+    overFreshWindow(state, plain, [](quorvel::MainWindow& w) { trigger(w, "清空列表"); });
+}
+
+BENCHMARK(BM_AppendAndShow)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_SelectAllAndRepaint)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_ScrollToEndAndBack)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_RemoveTickedEveryOther)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_RemoveDuplicatesHalf)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_Find)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_CopyListEveryOther)->Apply(sizes)->Iterations(3);
+BENCHMARK(BM_Clear)->Apply(sizes)->Iterations(3);
 
 }  // namespace
 
@@ -92,8 +144,18 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
     benchmark::Initialize(&argc, argv);
-    std::printf("bar: every step over 1,000,000 entries <= 1000 ms\n");
-    benchmark::RunSpecifiedBenchmarks();
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    quorvel::bench::LinearBars reporter(::isatty(STDOUT_FILENO) == 1,
+                                        {{"BM_AppendAndShow", "append one by one and show"},
+                                         {"BM_SelectAllAndRepaint", "select all and repaint"},
+                                         {"BM_ScrollToEndAndBack", "scroll to the end and back"},
+                                         {"BM_RemoveTickedEveryOther", "移除选中文件, every other ticked"},
+                                         {"BM_RemoveDuplicatesHalf", "去重, half duplicated"},
+                                         {"BM_Find", "查找"},
+                                         {"BM_CopyListEveryOther", "复制列表, every other ticked"},
+                                         {"BM_Clear", "清空列表"}},
+                                        "the window, list shown");
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    return 0;
+    return reporter.printBars() ? 0 : 1;
 }

@@ -36,7 +36,7 @@ std::vector<Line> parse(std::string_view content) {
     while (start < content.size()) {
         auto end = content.find('\n', start);
         if (end == std::string_view::npos) end = content.size();
-        Line line{content.substr(start, end - start)};
+        Line line{content.substr(start, end - start), false, {}};
         std::string_view t = trimmed(line.text);
         if (lines.empty() && t.starts_with(kBom)) t = trimmed(t.substr(kBom.size()));
         if (!t.empty() && t.front() == '[' && t.back() == ']') {
