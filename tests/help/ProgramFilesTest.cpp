@@ -1,0 +1,212 @@
+#include "ProgramFiles.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using namespace quorvel;
+using namespace quorvel::test;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+mode_t modeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+// Caps the size any file of this process may grow to; writes past it fail with EFBIG.
+class FileSizeCap {
+public:
+    explicit FileSizeCap(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit cap = saved_;
+        cap.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeCap() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+std::string runAndRead(const std::string& command) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+TEST(WriteNewExecutable, WritesTheExactBytesExecutableAndLeavesNothingElse) {
+    TempDir dir;
+    const std::string folder = dir / "程序 目录";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string image = patterned((1 << 20) + 13) + std::string("\0\0ELF", 5);
+    const std::string target = folder + "/推荐";
+
+    const mode_t savedMask = ::umask(077);  // the mode must not depend on the caller's mask
+    const int error = writeNewExecutable(target, image);
+    ::umask(savedMask);
+
+    ASSERT_EQ(error, 0);
+    EXPECT_EQ(readFile(target), image);
+    EXPECT_EQ(modeOf(target), 0755u);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"推荐"});
+}
+
+TEST(WriteNewExecutable, AnEmptyImageStillMakesTheFile) {
+    TempDir dir;
+    ASSERT_EQ(writeNewExecutable(dir / "推荐", ""), 0);
+    EXPECT_EQ(readFile(dir / "推荐"), "");
+    EXPECT_EQ(modeOf(dir / "推荐"), 0755u);
+}
+
+struct FailureCase {
+    const char* name;
+    std::function<std::string(const TempDir&)> prepare;  // returns the target path
+    int error;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class WriteNewExecutableFails : public ::testing::TestWithParam<FailureCase> {};
+
+// Every refusal leaves what was there exactly as it was and nothing new beside it.
+TEST_P(WriteNewExecutableFails, LeavingTheFolderAsItWas) {
+    TempDir dir;
+    writeFile(dir / "other", "keep");
+    const std::string target = GetParam().prepare(dir);
+    const std::set<std::string> before = namesIn(dir.path());
+    struct stat statBefore {};
+    const bool taken = ::lstat(target.c_str(), &statBefore) == 0;
+    const std::string targetBefore = taken && S_ISREG(statBefore.st_mode) ? readFile(target) : "";
+
+    EXPECT_EQ(writeNewExecutable(target, patterned(200000)), GetParam().error);
+
+    EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_EQ(readFile(dir / "other"), "keep");
+    struct stat statAfter {};
+    if (::lstat(target.c_str(), &statAfter) == 0) {
+        EXPECT_EQ(statAfter.st_ino, statBefore.st_ino);
+        EXPECT_EQ(statAfter.st_mode, statBefore.st_mode);
+        if (S_ISREG(statAfter.st_mode)) {
+            EXPECT_EQ(readFile(target), targetBefore);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriteNewExecutableFails,
+    ::testing::Values(
+        FailureCase{"FileAlreadyThere",
+                    [](const TempDir& d) {
+                        writeFile(d / "推荐", "someone else's program");
+                        ::chmod((d / "推荐").c_str(), 0700);
+                        return d / "推荐";
+                    },
+                    EEXIST},
+        FailureCase{"DanglingLinkThere",
+                    [](const TempDir& d) {
+                        EXPECT_EQ(::symlink((d / "nowhere").c_str(), (d / "推荐").c_str()), 0);
+                        return d / "推荐";
+                    },
+                    EEXIST},
+        FailureCase{"FolderThere",
+                    [](const TempDir& d) {
+                        EXPECT_EQ(::mkdir((d / "推荐").c_str(), 0700), 0);
+                        return d / "推荐";
+                    },
+                    EEXIST},
+        FailureCase{"FolderMissing", [](const TempDir& d) { return d / "gone/推荐"; }, ENOENT},
+        FailureCase{"FolderIsAFile", [](const TempDir& d) { return d / "other/推荐"; }, ENOTDIR}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WriteNewExecutable, AFullDiskMidWriteLeavesNoFile) {
+    TempDir dir;
+    int error = 0;
+    {
+        FileSizeCap cap(64 * 1024);
+        error = writeNewExecutable(dir / "推荐", patterned(1 << 20));
+    }
+    EXPECT_EQ(error, EFBIG);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+TEST(WriteNewExecutable, AReadOnlyFolderStartsNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    EXPECT_EQ(writeNewExecutable(dir / "推荐", "x"), EACCES);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_TRUE(namesIn(dir.path()).empty());
+}
+
+// Killed in the middle of the write: the program's name never holds a partial file, and the
+// next attempt writes the whole image.
+TEST(WriteNewExecutableDeathTest, KilledMidWriteNeverLeavesAPartialProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    TempDir dir;
+    const std::string image = patterned(1 << 20);
+    const auto writeUnderACap = [&] {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit cap{64 * 1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        std::signal(SIGXFSZ, SIG_DFL);  // the write past the cap kills the process
+        (void)writeNewExecutable(dir / "推荐", image);
+        std::_Exit(0);
+    };
+    EXPECT_EXIT(writeUnderACap(), ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_FALSE(exists(dir / "推荐"));
+
+    ASSERT_EQ(writeNewExecutable(dir / "推荐", image), 0);
+    EXPECT_EQ(readFile(dir / "推荐"), image);
+}
+
+TEST(ProgramFolder, IsTheFolderOfThisProgramsFile) {
+    // This test program and the probe are built into the same folder.
+    const auto built = std::filesystem::canonical(QUORVEL_PROBE_PATH).parent_path();
+    EXPECT_EQ(programFolder(), built.string());
+}
+
+// The probe prints programFolder(); started through links the answer is the real folder.
+TEST(ProgramFolder, StartedThroughLinksGivesTheRealFolder) {
+    TempDir dir;
+    const std::string real = dir / "lib/quorvel 程序";
+    std::filesystem::create_directories(real);
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::copy_file(QUORVEL_PROBE_PATH, real + "/probe");
+    ASSERT_EQ(::chmod((real + "/probe").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink("../lib/quorvel 程序/probe", (dir / "bin/probe").c_str()), 0);
+    ASSERT_EQ(::symlink((dir / "bin").c_str(), (dir / "linked-bin").c_str()), 0);
+
+    EXPECT_EQ(runAndRead("'" + real + "/probe'"), real);
+    EXPECT_EQ(runAndRead("'" + (dir / "bin/probe") + "'"), real);
+    EXPECT_EQ(runAndRead("cd '" + dir.path() + "' && PATH='" + (dir / "linked-bin") + "' probe"), real);
+}
