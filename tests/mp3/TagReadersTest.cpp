@@ -55,6 +55,8 @@ std::string caseName(const testing::TestParamInfo<FileCase>& info) { return info
 
 const std::string kGbTitle = bytes({0xD6, 0xD0, 0xCE, 0xC4, 0xB8, 0xE8, 0xC3, 0xFB});  // 中文歌名 in GB18030
 const std::string kGbZhong = bytes({0xD6, 0xD0});                                       // 中
+// 30 bytes: ASCII and 喔 (E0 B8), whose bytes would also begin a three-byte UTF-8 character.
+const std::string kFullFieldGb = "Let It Go (Taipei Live) 2019" + bytes({0xE0, 0xB8});
 
 std::vector<FileCase> id3v1Cases() {
     std::string gbCut = "a";
@@ -88,7 +90,12 @@ std::vector<FileCase> id3v1Cases() {
          "v1,ab中中中中中中中中中,S,,,,0,0"},
         {"Gb18030CharacterCutByFieldEndDropped", audio() + id3v1(gbCut, "S", "", "", "", 0),
          "v1,a中中中中中中中中中中中中中中,S,,,,0,0"},
-        {"UndecodableByteReplaced", audio() + id3v1("A\x80" "B", "S", "", "", "", 0), "v1,A\uFFFDB,S,,,,0,0"},
+        {"Windows1252ByteInLatin1Field", audio() + id3v1("A\x80" "B", "S", "", "", "", 0), "v1,A€B,S,,,,0,0"},
+        {"Latin1FieldsNotReadAsGb18030",
+         audio() + id3v1("Fran\xE7oise", "M\xF6tley Cr\xFC" "e", "Bj\xF6rk", "", "D\xE9j\xE0 vu", 0),
+         "v1,Françoise,Mötley Crüe,Björk,,Déjà vu,0,0"},
+        {"Gb18030CharacterEndingFullFieldKept", audio() + id3v1(kFullFieldGb, "S", "", "", "", 0),
+         "v1,Let It Go (Taipei Live) 2019喔,S,,,,0,0"},
         {"FileOfExactly128Bytes", tag, "v1,Song,Singer,Album,1999,Nice,0,17"},
         {"FileShorterThanBlockHasNoTag", tag.substr(0, 100), ""},
         {"EmptyFile", "", ""},
