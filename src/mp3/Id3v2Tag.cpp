@@ -14,7 +14,9 @@ namespace quorvel {
 namespace {
 
 constexpr std::size_t kTagHeaderSize = 10;
-// One read takes in a small tag whole, or the frames that follow a skipped one.
+// The first read takes in a small tag whole, or the frames before a picture; a later one the
+// frames that follow a skipped frame. Small, because copying bytes nobody needs costs too.
+constexpr std::size_t kFirstRead = 1024;
 constexpr std::size_t kReadSize = 4096;
 // Of a wanted frame at most this much is read, and a compressed one inflates to at most this
 // much: room for the longest text kept in any encoding, with its description before it.
@@ -133,7 +135,7 @@ private:
     std::uint64_t rawNext_ = 0;
     bool afterFF_ = false;
     unsigned reads_ = 1;  // the first read
-    std::uint64_t bytes_ = kReadSize;
+    std::uint64_t bytes_ = kFirstRead;
 };
 
 // Inflates at most kFrameCap bytes. Nothing when the data is not a zlib stream; truncated
@@ -472,7 +474,7 @@ void readFrames(const tagfile::ByteSource& source, std::string first, TagInfo& t
 namespace filereaders {
 
 TagInfo id3v2(const tagfile::ByteSource& source) {
-    std::string first(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kReadSize)), '\0');
+    std::string first(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kFirstRead)), '\0');
     std::size_t got = 0;
     if (!source.readAt(0, first.data(), first.size(), got)) return {};
     first.resize(got);

@@ -232,7 +232,7 @@ std::string fromEightBit(std::string_view bytes, bool cut) {
     bytes = limited(bytes, kTextCap, cut);
     switch (readingOf(bytes, cut)) {
     case EightBit::Utf8:
-        return fromUtf8(bytes, cut);
+        return cut ? fromUtf8(bytes, cut) : std::string(bytes);  // already checked whole
     case EightBit::Gb18030: {
         thread_local Gb18030Decoder gb18030;
         return gb18030.decode(bytes, cut);
@@ -289,6 +289,7 @@ bool looksBigEndian(std::string_view bytes) {
 
 std::string fromUtf8(std::string_view bytes, bool cut) {
     bytes = limited(bytes, kTextCap, cut);
+    if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
