@@ -4,6 +4,7 @@
 // and the properties every result must have, whatever the bytes.
 
 #include "TagReaders.h"
+#include "TagText.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -85,12 +86,15 @@ inline std::string joined(std::string_view prefix, std::initializer_list<const s
     return out;
 }
 
-// Kind, fields and summary agree, and every text is UTF-8.
+// Kind, fields and summary agree, every text is UTF-8 and no value is longer than the cap.
 inline void checkTag(const quorvel::TagInfo& t) {
     using Kind = quorvel::TagInfo::Kind;
     for (const std::string* field : {&t.title, &t.artist, &t.album, &t.track, &t.year, &t.comment, &t.genre,
                                      &t.encodedBy, &t.copyright, &t.userUrl, &t.summary})
         FUZZ_REQUIRE(isUtf8(*field));
+    for (const std::string* field : {&t.title, &t.artist, &t.album, &t.track, &t.year, &t.comment, &t.genre,
+                                     &t.encodedBy, &t.copyright, &t.userUrl})
+        FUZZ_REQUIRE(field->size() <= quorvel::tagtext::kTextCap);
     switch (t.kind) {
     case Kind::NoTag:
         FUZZ_REQUIRE(t.summary.empty());

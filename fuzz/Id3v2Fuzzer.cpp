@@ -1,3 +1,4 @@
+#include "FileReaders.h"
 #include "FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -8,6 +9,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE((tag.kind == quorvel::TagInfo::Kind::Id3v2) == bytes.starts_with("ID3"));
     // Reading the file and reading its bytes are the same thing.
     FUZZ_REQUIRE(quorvel::ParseId3v2Tag(bytes).summary == tag.summary);
+    // Whatever the bytes, a few reads.
+    const quorvel::tagfile::ReadOnlyFile file(path);
+    FUZZ_REQUIRE(quorvel::filereaders::id3v2(file).summary == tag.summary);
+    FUZZ_REQUIRE(file.reads() <= 32);
 
     // The summary of both readers: an ID3v2 tag wins, else whatever ID3v1 found.
     const quorvel::TagInfo both = quorvel::SummarizeTags(path);

@@ -1,6 +1,8 @@
-// mp3_bench_files DIR COUNT: writes COUNT small files f0000.mp3... into DIR, each with an
-// ID3v2.3 tag of seven frames and padding, 8 KiB of audio bytes and an ID3v1 tag. Titles
-// vary between Latin-1, UTF-16 and GB18030 text so that every decoding path runs.
+// mp3_bench_files DIR COUNT [PICTURE_KB]: writes COUNT small files f0000.mp3... into DIR,
+// each with an ID3v2.3 tag of seven frames and padding, 8 KiB of audio bytes and an ID3v1
+// tag. Titles vary between Latin-1, UTF-16 and GB18030 text so that every decoding path runs.
+// PICTURE_KB > 0 puts a cover picture of that size first in every tag, before the texts: the
+// harder place for the reader, which must get past it.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,12 +36,24 @@ std::string padded(const std::string& text, std::size_t width) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fputs("usage: mp3_bench_files DIR COUNT\n", stderr);
+    if (argc != 3 && argc != 4) {
+        std::fputs("usage: mp3_bench_files DIR COUNT [PICTURE_KB]\n", stderr);
         return 2;
     }
     const std::filesystem::path dir = argv[1];
     const int count = std::atoi(argv[2]);
+    const std::size_t pictureSize = argc == 4 ? static_cast<std::size_t>(std::atoi(argv[3])) * 1000 : 0;
+    std::string picture;
+    if (pictureSize > 0) {
+        // JPEG-like bytes: a marker, then noise, so nothing compresses or repeats.
+        std::string data = "\xFF\xD8\xFF\xE0";
+        unsigned state = 12345;
+        while (data.size() < pictureSize) {
+            state = state * 1103515245 + 12345;
+            data += static_cast<char>(state >> 16);
+        }
+        picture = frame("APIC", latin1("image/jpeg") + '\0' + '\x03' + '\0' + data);
+    }
     std::filesystem::create_directories(dir);
     const std::string gbTitle = "\xD6\xD0\xCE\xC4\xB8\xE8\xC3\xFB";  // 中文歌名
     std::string audio;
@@ -48,7 +62,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         const std::string title = i % 3 == 1 ? utf16("Title " + n) : latin1(i % 3 == 2 ? gbTitle + n : "Title " + n);
-        const std::string frames = frame("TIT2", title) + frame("TPE1", latin1("Artist " + n)) +
+        const std::string frames = picture + frame("TIT2", title) + frame("TPE1", latin1("Artist " + n)) +
                                    frame("TALB", latin1("Album")) + frame("TRCK", latin1(std::to_string(i % 20 + 1))) +
                                    frame("TYER", latin1("2001")) + frame("COMM", latin1("eng") + '\0' + "A comment") +
                                    frame("TCON", latin1("(17)")) + std::string(256, '\0');

@@ -4,12 +4,12 @@
 #include "TagFile.h"
 #include "TagReaders.h"
 
-// The two readers' work on a file that is already open, so that SummarizeTags opens each
-// file once for both.
+// The two readers' work on bytes that are already open, so that SummarizeTags opens each file
+// once for both, the Parse functions read memory the same way, and a test can count the reads.
 namespace quorvel::filereaders {
 
-TagInfo id3v1(const tagfile::ReadOnlyFile& file);
-TagInfo id3v2(const tagfile::ReadOnlyFile& file);
+TagInfo id3v1(const tagfile::ByteSource& source);
+TagInfo id3v2(const tagfile::ByteSource& source);
 
 // Either reader's result for a file that did not open: missing, or the empty text.
 inline TagInfo notOpen(const tagfile::ReadOnlyFile& file) {

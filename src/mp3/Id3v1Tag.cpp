@@ -49,11 +49,11 @@ TagInfo ParseId3v1Tag(std::string_view tail) {
 
 namespace filereaders {
 
-TagInfo id3v1(const tagfile::ReadOnlyFile& file) {
-    if (file.size() < kBlockSize) return {};
+TagInfo id3v1(const tagfile::ByteSource& source) {
+    if (source.size() < kBlockSize) return {};
     char block[kBlockSize];
     std::size_t got = 0;
-    if (!file.readAt(file.size() - kBlockSize, block, kBlockSize, got) || got != kBlockSize) return {};
+    if (!source.readAt(source.size() - kBlockSize, block, kBlockSize, got) || got != kBlockSize) return {};
     return ParseId3v1Tag(std::string_view(block, kBlockSize));
 }
 

@@ -3,54 +3,40 @@
 #include "TagReaders.h"
 #include "TagText.h"
 
-#include <taglib/id3v2frame.h>
-#include <taglib/id3v2framefactory.h>
-#include <taglib/id3v2header.h>
-#include <taglib/tbytevector.h>
-#include <taglib/unknownframe.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
-#include <memory>
 #include <optional>
 #include <string>
 
 namespace quorvel {
 namespace {
 
-constexpr std::size_t kHeaderSize = 10;
-// One read covers a small tag; a larger one is read on to its declared end.
+constexpr std::size_t kTagHeaderSize = 10;
+// The first read takes in a small tag whole, or the frames before a picture; a later one the
+// frames that follow a skipped frame. Small, because copying bytes nobody needs costs too.
 constexpr std::size_t kFirstRead = 1024;
-
-enum class Layout { Text, Comment, UserUrl };
-
-struct WantedFrame {
-    const char* id;       // ID3v2.3 and 2.4
-    const char* shortId;  // ID3v2.2
-    std::string TagInfo::*field;
-    Layout layout;
-};
-
-// In the order of the summary.
-constexpr WantedFrame kWanted[] = {
-    {"TIT2", "TT2", &TagInfo::title, Layout::Text},
-    {"TPE1", "TP1", &TagInfo::artist, Layout::Text},
-    {"TALB", "TAL", &TagInfo::album, Layout::Text},
-    {"TRCK", "TRK", &TagInfo::track, Layout::Text},
-    {"TYER", "TYE", &TagInfo::year, Layout::Text},
-    {"COMM", "COM", &TagInfo::comment, Layout::Comment},
-    {"TCON", "TCO", &TagInfo::genre, Layout::Text},
-    {"TENC", "TEN", &TagInfo::encodedBy, Layout::Text},
-    {"TCOP", "TCR", &TagInfo::copyright, Layout::Text},
-    {"WXXX", "WXX", &TagInfo::userUrl, Layout::UserUrl},
-};
-constexpr std::size_t kWantedCount = std::size(kWanted);
+constexpr std::size_t kReadSize = 4096;
+// Of a wanted frame at most this much is read, and a compressed one inflates to at most this
+// much: room for the longest text kept in any encoding, with its description before it.
+constexpr std::size_t kFrameCap = 4 * tagtext::kTextCap;
+// What one tag may cost, whatever its size and shape; frames past that are not looked at.
+constexpr unsigned kMostReads = 32;
+constexpr std::uint64_t kMostBytes = std::uint64_t{4} << 20;
+// A tag-wide unsynchronised tag past the first read is read through in steps of this much.
+constexpr std::size_t kStreamStep = 256 * 1024;
 
 unsigned char byteAt(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
-// A tag header size: four bytes of seven bits each; nothing when a top bit is set.
-std::optional<std::uint32_t> syncSafeSize(std::string_view four) {
+std::uint32_t bigEndian(std::string_view bytes) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) value = (value << 8) | byteAt(bytes, i);
+    return value;
+}
+
+// Four bytes of seven bits each; nothing when a top bit is set.
+std::optional<std::uint32_t> syncSafe(std::string_view four) {
     std::uint32_t size = 0;
     for (std::size_t i = 0; i < 4; ++i) {
         if (byteAt(four, i) >= 0x80) return std::nullopt;
@@ -59,85 +45,154 @@ std::optional<std::uint32_t> syncSafeSize(std::string_view four) {
     return size;
 }
 
-std::string removeUnsynchronisation(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        out += bytes[i];
-        if (byteAt(bytes, i) == 0xFF && i + 1 < bytes.size() && bytes[i + 1] == '\0') ++i;
-    }
-    return out;
-}
-
-// The tag's frames and the tag header that TagLib's frame parser is to read them under.
-struct TagFrames {
-    TagLib::ByteVector header;
-    TagLib::ByteVector frames;  // from the first frame to the end of the declared tag
-};
-
-// Nothing when no frame of the tag can be read. The tag-level layout is undone here, frames
-// are TagLib's: v2.2 and v2.3 unsynchronisation covers the whole tag, the extended header
-// included, so it is removed first and its flag cleared; v2.4 unsynchronisation is per
-// frame, so its flag stays for TagLib. Extended headers are skipped, sized the way each
-// version stores them (v2.3: a plain size not counting itself; v2.4: sync-safe, counting
-// itself). The footer lies past the declared size and is never looked at.
-std::optional<TagFrames> tagFrames(std::string_view head) {
-    if (head.size() < kHeaderSize) return std::nullopt;
-    const unsigned char major = byteAt(head, 3);
-    unsigned char flags = byteAt(head, 5);
-    const std::optional<std::uint32_t> size = syncSafeSize(head.substr(6, 4));
-    // Unknown versions have an unknown layout; a size with a top bit set is a damaged header.
-    if (major < 2 || major > 4 || !size) return std::nullopt;
-    // The v2.2 compression flag: no scheme was ever defined, so such a tag cannot be read.
-    if (major == 2 && (flags & 0x40)) return std::nullopt;
-
-    std::string_view body = head.substr(kHeaderSize, *size);
-    std::string decoded;
-    if (major <= 3 && (flags & 0x80)) {
-        decoded = removeUnsynchronisation(body);
-        body = decoded;
-        flags &= ~0x80;
-    }
-    if (major >= 3 && (flags & 0x40)) {
-        if (body.size() < 4) return std::nullopt;
-        std::uint64_t extendedSize = 0;
-        if (major == 3) {
-            extendedSize = 4 + (std::uint64_t{byteAt(body, 0)} << 24 | byteAt(body, 1) << 16 | byteAt(body, 2) << 8 |
-                                byteAt(body, 3));
-        } else if (const std::optional<std::uint32_t> v24Size = syncSafeSize(body.substr(0, 4))) {
-            extendedSize = *v24Size;
+// Undoes unsynchronisation: the zero byte written after every 0xFF goes again. afterFF
+// carries the state from one piece of a stream to the next.
+void resynchronise(std::string_view bytes, std::string& out, bool& afterFF) {
+    for (const char c : bytes) {
+        if (afterFF && c == '\0') {
+            afterFF = false;
+            continue;
         }
-        if (extendedSize < 4 || extendedSize > body.size()) return std::nullopt;
-        body.remove_prefix(static_cast<std::size_t>(extendedSize));
-        flags &= ~0x40;
+        out += c;
+        afterFF = static_cast<unsigned char>(c) == 0xFF;
     }
-
-    TagFrames tag{TagLib::ByteVector(head.data(), static_cast<unsigned int>(kHeaderSize)),
-                  TagLib::ByteVector(body.data(), static_cast<unsigned int>(body.size()))};
-    tag.header[5] = static_cast<char>(flags);
-    return tag;
 }
 
-// TagLib keeps its frame header parser protected inside Frame; a subclass can name it.
-struct FrameAccess : TagLib::ID3v2::Frame {
-    using Header = TagLib::ID3v2::Frame::Header;
-};
-
-// Makes every frame an UnknownFrame under its stored identifier: TagLib then neither renames
-// frames the v2.4 way (TYER would become TDRC) nor rewrites genres, and hands out the frame's
-// field bytes after undoing its unsynchronisation, data length indicator and compression.
-class StoredFrameFactory final : public TagLib::ID3v2::FrameFactory {
+// The bytes of a tag after its header, by position in the tag, read as the walk asks for them
+// and within the budget. Tag-wide unsynchronisation (v2.2, v2.3) is undone on the way; frame
+// sizes count the bytes it restores, so such a tag is read through in order, never skipped,
+// and only as far as the budget goes.
+class TagBytes {
 public:
-    StoredFrameFactory() = default;
-    ~StoredFrameFactory() override = default;
+    // first: the file's first bytes, already read; tagEnd: the file offset where the tag ends.
+    TagBytes(const tagfile::ByteSource& source, std::string first, std::uint64_t tagEnd, bool unsynchronised)
+        : source_(source), tagEnd_(tagEnd), unsynchronised_(unsynchronised) {
+        if (!unsynchronised_) {
+            buffer_ = std::move(first);
+            return;
+        }
+        const std::size_t rawEnd = static_cast<std::size_t>(std::min<std::uint64_t>(first.size(), tagEnd_));
+        resynchronise(std::string_view(first).substr(kTagHeaderSize, rawEnd - kTagHeaderSize), buffer_, afterFF_);
+        rawNext_ = rawEnd;
+    }
 
-protected:
-    bool updateFrame(FrameAccess::Header*) const override { return false; }
+    // Up to length bytes from pos; fewer at the end of the tag or once the budget is spent.
+    // Valid until the next call.
+    std::string_view at(std::uint64_t pos, std::size_t length) {
+        return unsynchronised_ ? restoredAt(pos, length) : storedAt(kTagHeaderSize + pos, length);
+    }
+
+private:
+    std::string_view storedAt(std::uint64_t offset, std::size_t length) {
+        if (offset >= tagEnd_) return {};
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, tagEnd_ - offset));
+        if (offset < bufferPos_ || offset + length > bufferPos_ + buffer_.size()) {
+            // The next frames usually follow, so the read goes on past what was asked for.
+            buffer_.clear();
+            bufferPos_ = offset;
+            read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(length + kReadSize, tagEnd_ - offset)),
+                 buffer_);
+        }
+        return std::string_view(buffer_).substr(static_cast<std::size_t>(offset - bufferPos_), length);
+    }
+
+    // Everything restored so far stays: the budget bounds it, and a look ahead may come back.
+    std::string_view restoredAt(std::uint64_t pos, std::size_t length) {
+        std::string raw;
+        while (buffer_.size() < pos + length && rawNext_ < tagEnd_) {
+            raw.clear();
+            const std::size_t got =
+                read(rawNext_, static_cast<std::size_t>(std::min<std::uint64_t>(kStreamStep, tagEnd_ - rawNext_)), raw);
+            if (got == 0) break;
+            rawNext_ += got;
+            resynchronise(raw, buffer_, afterFF_);
+        }
+        if (pos >= buffer_.size()) return {};
+        return std::string_view(buffer_).substr(static_cast<std::size_t>(pos), length);
+    }
+
+    // Appends up to length bytes from the file at offset to out; how many it got.
+    std::size_t read(std::uint64_t offset, std::size_t length, std::string& out) {
+        if (reads_ >= kMostReads || bytes_ >= kMostBytes) return 0;
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMostBytes - bytes_));
+        const std::size_t start = out.size();
+        out.resize(start + length);
+        std::size_t got = 0;
+        if (!source_.readAt(offset, out.data() + start, length, got)) got = 0;
+        out.resize(start + got);
+        ++reads_;
+        bytes_ += length;
+        return got;
+    }
+
+    const tagfile::ByteSource& source_;
+    const std::uint64_t tagEnd_;
+    const bool unsynchronised_;
+    // Stored tags: the file's bytes from offset bufferPos_. Unsynchronised tags: the restored
+    // bytes from the tag's start, read from the file up to rawNext_.
+    std::string buffer_;
+    std::uint64_t bufferPos_ = 0;
+    std::uint64_t rawNext_ = 0;
+    bool afterFF_ = false;
+    unsigned reads_ = 1;  // the first read
+    std::uint64_t bytes_ = kFirstRead;
 };
+
+// Inflates at most kFrameCap bytes. Nothing when the data is not a zlib stream; truncated
+// when the output was capped or the input ended first.
+std::optional<std::string> inflateCapped(std::string_view in, bool& truncated) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return std::nullopt;
+    std::string out(kFrameCap, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.resize(out.size() - stream.avail_out);
+    inflateEnd(&stream);
+    if (result == Z_STREAM_END) return out;
+    if (result == Z_BUF_ERROR && !out.empty()) {
+        truncated = true;
+        return out;
+    }
+    return std::nullopt;
+}
+
+enum class Layout { Text, Comment, UserUrl, Timestamp };
+
+struct WantedFrame {
+    const char* id;       // ID3v2.3 and 2.4
+    const char* shortId;  // ID3v2.2
+    std::size_t slot;     // in the summary's order
+    Layout layout;
+};
+
+constexpr std::size_t kSlots = 10;
+constexpr std::string TagInfo::*kSlotField[kSlots] = {
+    &TagInfo::title, &TagInfo::artist,    &TagInfo::album,    &TagInfo::track,     &TagInfo::year,
+    &TagInfo::comment, &TagInfo::genre, &TagInfo::encodedBy, &TagInfo::copyright, &TagInfo::userUrl,
+};
+
+constexpr WantedFrame kWanted[] = {
+    {"TIT2", "TT2", 0, Layout::Text},    {"TPE1", "TP1", 1, Layout::Text},    {"TALB", "TAL", 2, Layout::Text},
+    {"TRCK", "TRK", 3, Layout::Text},    {"TYER", "TYE", 4, Layout::Text},    {"COMM", "COM", 5, Layout::Comment},
+    {"TCON", "TCO", 6, Layout::Text},    {"TENC", "TEN", 7, Layout::Text},    {"TCOP", "TCR", 8, Layout::Text},
+    {"WXXX", "WXX", 9, Layout::UserUrl},
+    // v2.4 keeps the year in its recording time; a TYER, wherever it stands, still wins.
+    {"TDRC", "", 4, Layout::Timestamp},
+};
+
+const WantedFrame* wantedFrame(std::string_view id) {
+    for (const WantedFrame& wanted : kWanted) {
+        if (id == wanted.id || id == wanted.shortId) return &wanted;
+    }
+    return nullptr;
+}
 
 // A text up to the terminator of its encoding: one zero byte, or for UTF-16 two at an even
-// offset. rest moves on past the terminator.
-std::string_view takeTerminated(std::string_view& rest, unsigned char encoding) {
+// offset. rest moves on past the terminator; terminated tells whether there was one.
+std::string_view takeTerminated(std::string_view& rest, unsigned char encoding, bool& terminated) {
     std::size_t end = std::string_view::npos;
     std::size_t terminator = 1;
     if (encoding == 1 || encoding == 2) {
@@ -151,150 +206,289 @@ std::string_view takeTerminated(std::string_view& rest, unsigned char encoding) 
     } else {
         end = rest.find('\0');
     }
-    std::string_view text = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + terminator);
+    terminated = end != std::string_view::npos;
+    const std::string_view text = rest.substr(0, end);
+    rest.remove_prefix(terminated ? end + terminator : rest.size());
     return text;
 }
 
-std::string decodeText(unsigned char encoding, std::string_view bytes) {
+std::string decodeText(unsigned char encoding, std::string_view bytes, bool cut) {
     switch (encoding) {
     case 0:
-        return tagtext::fromEightBit(bytes);
+        return tagtext::fromEightBit(bytes, cut);
     case 1:
+    case 2:  // big-endian by the standard, but written in either order, sometimes with a mark
         if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE)
-            return tagtext::fromUtf16(bytes.substr(2), false);
+            return tagtext::fromUtf16(bytes.substr(2), false, cut);
         if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF)
-            return tagtext::fromUtf16(bytes.substr(2), true);
-        return tagtext::fromUtf16(bytes, true);  // no mark: big-endian, the Unicode default
-    case 2:
-        return tagtext::fromUtf16(bytes, true);
+            return tagtext::fromUtf16(bytes.substr(2), true, cut);
+        return tagtext::fromUtf16(bytes, tagtext::looksBigEndian(bytes), cut);
     case 3:
-        return tagtext::fromUtf8(bytes);
+        return tagtext::fromUtf8(bytes, cut);
     default:
         return {};  // an encoding no version defines: the text cannot be read
     }
 }
 
-std::string frameValue(std::string_view data, Layout layout) {
+// The value a frame gives. truncated: data is only the frame's start.
+std::string frameValue(std::string_view data, Layout layout, bool truncated) {
     if (data.empty()) return {};
     const unsigned char encoding = byteAt(data, 0);
     std::string_view rest = data.substr(1);
+    bool terminated = false;
+    auto text = [&](unsigned char textEncoding) {
+        const std::string_view bytes = takeTerminated(rest, textEncoding, terminated);
+        return decodeText(textEncoding, bytes, truncated && !terminated);
+    };
     switch (layout) {
     case Layout::Text:
-        return decodeText(encoding, takeTerminated(rest, encoding));
+        return text(encoding);
+    case Layout::Timestamp: {
+        std::string time = text(encoding);
+        const bool yearFirst = time.size() >= 4 && std::all_of(time.begin(), time.begin() + 4, [](char c) {
+                                   return c >= '0' && c <= '9';
+                               });
+        if (yearFirst) time.resize(4);
+        return time;
+    }
     case Layout::Comment:
         if (rest.size() < 3) return {};
-        rest.remove_prefix(3);               // language
-        takeTerminated(rest, encoding);      // short description
-        return decodeText(encoding, takeTerminated(rest, encoding));
+        rest.remove_prefix(3);                      // language
+        takeTerminated(rest, encoding, terminated);  // short description
+        return text(encoding);
     case Layout::UserUrl:
         if (encoding > 3) return {};
-        takeTerminated(rest, encoding);      // description
-        return tagtext::fromEightBit(takeTerminated(rest, 0));  // the URL is always 8-bit
+        takeTerminated(rest, encoding, terminated);  // description
+        return text(0);                              // the URL is always 8-bit
     }
     return {};
 }
 
-// The slot of the summary a frame identifier fills, or -1.
-int wantedSlot(std::string_view id) {
-    for (std::size_t i = 0; i < kWantedCount; ++i) {
-        if (id == kWanted[i].id || id == kWanted[i].shortId) return static_cast<int>(i);
+struct FrameHeader {
+    char idBytes[4] = {};
+    std::size_t idLength = 0;
+    std::uint64_t size = 0;
+    unsigned char formatFlags = 0;  // v2.3, v2.4: the second flag byte
+    std::uint32_t plainSize = 0;    // v2.4: the size bytes read as a plain number
+    bool syncSafeSize = false;      // v2.4: the size bytes were sync-safe
+
+    std::string_view id() const { return std::string_view(idBytes, idLength); }
+};
+
+bool isStandardId(std::string_view id) {
+    return !id.empty() &&
+           std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
+}
+
+std::size_t headerSize(int version) { return version == 2 ? 6 : 10; }
+
+FrameHeader parseHeader(std::string_view raw, int version) {
+    FrameHeader header;
+    header.idLength = version == 2 ? 3 : 4;
+    std::copy_n(raw.begin(), header.idLength, header.idBytes);
+    if (version == 2) {
+        header.size = bigEndian(raw.substr(3, 3));
+        return header;
     }
-    return -1;
-}
-
-bool isFrameId(std::string_view id) {
-    return std::all_of(id.begin(), id.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
-}
-
-// Walks the frames in order up to the padding, the end of the declared tag or the first bytes
-// that are not a frame, and stops early once every wanted frame is found. TagLib reads each
-// frame header (identifier, size as the version stores it, flags); a wanted frame whose
-// content is transformed (compressed, unsynchronised, with a data length indicator or group
-// byte) is parsed whole by TagLib, which undoes that. Plain content is used as it stands,
-// which is all TagLib's frame parser would make of it, at several times the cost: a TagLib
-// frame object takes a dozen small allocations.
-void readFrames(std::string_view head, TagInfo& tag) {
-    const std::optional<TagFrames> tagData = tagFrames(head);
-    if (!tagData) return;
-    static const StoredFrameFactory factory;
-    const TagLib::ID3v2::Header tagHeader(tagData->header);
-    const unsigned int version = tagHeader.majorVersion();
-    const unsigned int headerSize = version == 2 ? 6 : 10;
-    const TagLib::ByteVector& frames = tagData->frames;
-
-    bool taken[kWantedCount] = {};
-    std::size_t found = 0;
-    unsigned int position = 0;
-    // One header object for all frames; setData reads every field the walk uses, given the
-    // full header the loop condition guarantees.
-    FrameAccess::Header frameHeader(TagLib::ByteVector(), version);
-    while (found < kWantedCount && position + headerSize < frames.size() && frames[position] != '\0') {
-        const TagLib::ByteVector rest = frames.mid(position);
-        frameHeader.setData(rest, version);
-        // The identifier is the header's first bytes, as TagLib reads it; taken in place.
-        std::string_view id(frames.data() + position, version == 2 ? 3 : 4);
-        // iTunes writes v2.2 frames into v2.3 tags, their identifiers padded with a zero.
-        if (version == 3 && id[3] == '\0') id.remove_suffix(1);
-        const unsigned int size = frameHeader.frameSize();
-        if (!isFrameId(id) || size == 0 || size > rest.size() - headerSize) break;
-        const unsigned int start = position + headerSize;
-        position = start + size;
-
-        const int slot = wantedSlot(id);
-        // An encrypted frame cannot be read; a later frame of its kind may be.
-        if (slot < 0 || taken[slot] || frameHeader.encryption()) continue;
-        const WantedFrame& wanted = kWanted[slot];
-        if (frameHeader.compression() || frameHeader.unsynchronisation() || frameHeader.dataLengthIndicator() ||
-            frameHeader.groupingIdentity() || tagHeader.unsynchronisation()) {
-            const std::unique_ptr<TagLib::ID3v2::Frame> frame(factory.createFrame(rest, &tagHeader));
-            const auto* stored = dynamic_cast<const TagLib::ID3v2::UnknownFrame*>(frame.get());
-            if (stored == nullptr) continue;
-            const TagLib::ByteVector content = stored->data();
-            tag.*(wanted.field) = frameValue(std::string_view(content.data(), content.size()), wanted.layout);
-        } else {
-            tag.*(wanted.field) = frameValue(std::string_view(frames.data() + start, size), wanted.layout);
+    // iTunes writes v2.2 frames into v2.3 tags, their identifiers padded with a zero.
+    if (version == 3 && header.idBytes[3] == '\0') header.idLength = 3;
+    header.formatFlags = byteAt(raw, 9);
+    header.plainSize = bigEndian(raw.substr(4, 4));
+    header.size = header.plainSize;
+    if (version == 4) {
+        // A top bit set means a writer put a plain number here, as v2.3 has it.
+        if (const std::optional<std::uint32_t> size = syncSafe(raw.substr(4, 4))) {
+            header.size = *size;
+            header.syncSafeSize = true;
         }
-        taken[slot] = true;
-        ++found;
     }
+    return header;
+}
+
+class FrameWalk {
+public:
+    FrameWalk(TagBytes& bytes, int version, bool tagUnsynchronised, std::uint64_t end, TagInfo& tag)
+        : bytes_(bytes), version_(version), tagUnsynchronised_(tagUnsynchronised), end_(end),
+          headerSize_(headerSize(version)), tag_(tag) {}
+
+    // Frame by frame, seeking past what is not wanted, up to the padding, the end of the tag,
+    // the first bytes that are no frame, or the point where every wanted frame is found.
+    void run(std::uint64_t pos) {
+        while (finalCount_ < kSlots && pos + headerSize_ <= end_) {
+            const std::string_view raw = bytes_.at(pos, headerSize_);
+            if (raw.size() < headerSize_ || raw[0] == '\0') return;  // cut short, or padding
+            FrameHeader header = parseHeader(raw, version_);
+            if (version_ == 4 && header.syncSafeSize && header.size != header.plainSize)
+                header.size = v24Size(pos, header);
+            const std::uint64_t next = pos + headerSize_ + header.size;
+            if (next > end_) return;
+            // An empty frame, or one a writer named its own way, is stepped over when a frame
+            // or the padding follows it; otherwise the bytes are no frame and the walk ends.
+            const bool regular = isStandardId(header.id()) && header.size > 0;
+            if (!regular) {
+                if (!headerOrPaddingAt(next)) return;
+            } else if (const WantedFrame* wanted = wantedFrame(header.id())) {
+                if (!take(*wanted, pos + headerSize_, header)) return;
+            }
+            pos = next;
+        }
+    }
+
+private:
+    // False when the frame's bytes could not all be had.
+    bool take(const WantedFrame& wanted, std::uint64_t contentPos, const FrameHeader& header) {
+        const bool provisional = wanted.layout == Layout::Timestamp;
+        if (final_[wanted.slot] || (provisional && yearFromTimestamp_)) return true;
+        const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(header.size, kFrameCap));
+        std::string_view data = bytes_.at(contentPos, length);
+        if (data.size() < length) return false;
+        bool truncated = length < header.size;
+
+        std::string restored, inflated;
+        bool compressed = false;
+        if (version_ == 3) {
+            const unsigned char flags = header.formatFlags;
+            if (flags & 0x40) return true;  // encrypted: a later frame of its kind may be readable
+            compressed = flags & 0x80;
+            const std::size_t extra = (compressed ? 4 : 0) + ((flags & 0x20) ? 1 : 0);  // size, group
+            if (data.size() < extra) return true;
+            data.remove_prefix(extra);
+        } else if (version_ == 4) {
+            const unsigned char flags = header.formatFlags;
+            if (flags & 0x04) return true;  // encrypted
+            if ((flags & 0x02) || tagUnsynchronised_) {
+                bool afterFF = false;
+                resynchronise(data, restored, afterFF);
+                data = restored;
+            }
+            compressed = flags & 0x08;
+            const std::size_t extra = ((flags & 0x40) ? 1 : 0) + ((flags & 0x01) ? 4 : 0);  // group, data length
+            if (data.size() < extra) return true;
+            data.remove_prefix(extra);
+        }
+        if (compressed) {
+            truncated = false;
+            std::optional<std::string> out = inflateCapped(data, truncated);
+            if (!out) return true;  // unreadable
+            inflated = std::move(*out);
+            data = inflated;
+        }
+
+        tag_.*kSlotField[wanted.slot] = frameValue(data, wanted.layout, truncated);
+        if (provisional) {
+            yearFromTimestamp_ = true;
+        } else {
+            final_[wanted.slot] = true;
+            ++finalCount_;
+        }
+        return true;
+    }
+
+    // A v2.4 size whose bytes read differently as sync-safe and as plain: sync-safe is right
+    // when a frame, the padding or the end follows it; otherwise plain, as iTunes writes it,
+    // when a frame or the padding follows that.
+    std::uint64_t v24Size(std::uint64_t pos, const FrameHeader& header) {
+        const std::uint64_t start = pos + headerSize_;
+        if (frameAt(start + header.size) || paddingOrEndAt(start + header.size)) return header.size;
+        const std::uint64_t plainNext = start + header.plainSize;
+        if (plainNext <= end_ && (frameAt(plainNext) || paddingOrEndAt(plainNext))) return header.plainSize;
+        return header.size;
+    }
+
+    bool frameAt(std::uint64_t pos) {
+        if (pos + headerSize_ > end_) return false;
+        const std::string_view raw = bytes_.at(pos, headerSize_);
+        if (raw.size() < headerSize_) return false;
+        const FrameHeader header = parseHeader(raw, version_);
+        return isStandardId(header.id()) && pos + headerSize_ + header.size <= end_;
+    }
+
+    bool paddingOrEndAt(std::uint64_t pos) {
+        if (pos == end_) return true;
+        if (pos > end_) return false;
+        const std::string_view raw = bytes_.at(pos, 1);
+        return raw.empty() || raw[0] == '\0';  // nothing more to read ends the tag as well
+    }
+
+    // The padding, the end, a frame, or an odd frame that one of these follows, a few deep.
+    bool headerOrPaddingAt(std::uint64_t pos, int depth = 4) {
+        if (paddingOrEndAt(pos)) return true;
+        if (pos + headerSize_ > end_) return false;
+        const std::string_view raw = bytes_.at(pos, headerSize_);
+        if (raw.size() < headerSize_) return false;
+        const FrameHeader header = parseHeader(raw, version_);
+        const std::uint64_t next = pos + headerSize_ + header.size;
+        if (next > end_) return false;
+        if (isStandardId(header.id()) && header.size > 0) return true;
+        return depth > 0 && headerOrPaddingAt(next, depth - 1);
+    }
+
+    TagBytes& bytes_;
+    const int version_;
+    const bool tagUnsynchronised_;
+    const std::uint64_t end_;  // tag position
+    const std::size_t headerSize_;
+    TagInfo& tag_;
+    bool final_[kSlots] = {};
+    std::size_t finalCount_ = 0;
+    bool yearFromTimestamp_ = false;
+};
+
+// The tag-level layout: version, unsynchronisation, extended header. Unknown versions have an
+// unknown layout and a size with a top bit set is a damaged header: no frame is read then.
+void readFrames(const tagfile::ByteSource& source, std::string first, TagInfo& tag) {
+    if (first.size() < kTagHeaderSize) return;
+    const std::string_view header(first.data(), kTagHeaderSize);
+    const int version = byteAt(header, 3);
+    const unsigned char flags = byteAt(header, 5);
+    const std::optional<std::uint32_t> size = syncSafe(header.substr(6, 4));
+    if (version < 2 || version > 4 || !size) return;
+    // The v2.2 compression flag: no scheme was ever defined, so such a tag cannot be read.
+    if (version == 2 && (flags & 0x40)) return;
+
+    // v2.2 and v2.3 unsynchronisation covers the whole tag, the extended header included; v2.4
+    // unsynchronisation is per frame. The footer lies past the declared size.
+    const bool tagUnsynchronised = flags & 0x80;
+    const std::uint64_t tagEnd = std::min<std::uint64_t>(kTagHeaderSize + *size, source.size());
+    TagBytes bytes(source, std::move(first), tagEnd, tagUnsynchronised && version <= 3);
+
+    std::uint64_t pos = 0;
+    if (version >= 3 && (flags & 0x40)) {
+        // v2.3: a plain size not counting itself; v2.4: sync-safe, counting itself.
+        const std::string_view sizeBytes = bytes.at(0, 4);
+        if (sizeBytes.size() < 4) return;
+        std::uint64_t extendedSize = 0;
+        if (version == 3) {
+            extendedSize = 4 + std::uint64_t{bigEndian(sizeBytes)};
+        } else if (const std::optional<std::uint32_t> v24Size = syncSafe(sizeBytes)) {
+            extendedSize = *v24Size;
+        }
+        if (extendedSize < 4 || extendedSize > *size) return;
+        pos = extendedSize;
+    }
+    FrameWalk(bytes, version, tagUnsynchronised, *size, tag).run(pos);
 }
 
 }  // namespace
 
-TagInfo ParseId3v2Tag(std::string_view head) {
-    if (head.substr(0, 3) != "ID3") return {};
+namespace filereaders {
+
+TagInfo id3v2(const tagfile::ByteSource& source) {
+    std::string first(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kFirstRead)), '\0');
+    std::size_t got = 0;
+    if (!source.readAt(0, first.data(), first.size(), got)) return {};
+    first.resize(got);
+    if (!first.starts_with("ID3")) return {};
     TagInfo tag;
     tag.kind = TagInfo::Kind::Id3v2;
-    readFrames(head, tag);
+    readFrames(source, std::move(first), tag);
     tag.summary = summarytext::compose(tag);
     return tag;
 }
 
-namespace filereaders {
-
-TagInfo id3v2(const tagfile::ReadOnlyFile& file) {
-    char first[kFirstRead];
-    std::size_t got = 0;
-    const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kFirstRead));
-    if (!file.readAt(0, first, length, got)) return {};
-    std::string_view head(first, got);
-    std::string whole;
-    if (head.size() >= kHeaderSize && head.starts_with("ID3")) {
-        const std::optional<std::uint32_t> size = syncSafeSize(head.substr(6, 4));
-        const std::uint64_t end = std::min<std::uint64_t>(kHeaderSize + size.value_or(0), file.size());
-        if (end > head.size()) {
-            whole.resize(static_cast<std::size_t>(end));
-            std::copy(head.begin(), head.end(), whole.begin());
-            if (!file.readAt(head.size(), whole.data() + head.size(), whole.size() - head.size(), got)) return {};
-            whole.resize(head.size() + got);
-            head = whole;
-        }
-    }
-    return ParseId3v2Tag(head);
-}
-
 }  // namespace filereaders
+
+TagInfo ParseId3v2Tag(std::string_view head) { return filereaders::id3v2(tagfile::MemorySource(head)); }
 
 TagInfo ReadId3v2Tag(const std::string& path) {
     const tagfile::ReadOnlyFile file(path);

@@ -4,9 +4,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 namespace quorvel::tagfile {
+
+bool ByteSource::readAt(std::uint64_t offset, char* buffer, std::size_t length, std::size_t& got) const {
+    ++reads_;
+    const bool ok = doRead(offset, buffer, length, got);
+    bytesRead_ += got;
+    return ok;
+}
 
 ReadOnlyFile::ReadOnlyFile(const std::string& path) {
     // Non-blocking, so that opening a FIFO does not wait for a writer; it is refused below.
@@ -26,7 +35,7 @@ ReadOnlyFile::~ReadOnlyFile() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-bool ReadOnlyFile::readAt(std::uint64_t offset, char* buffer, std::size_t length, std::size_t& got) const {
+bool ReadOnlyFile::doRead(std::uint64_t offset, char* buffer, std::size_t length, std::size_t& got) const {
     got = 0;
     if (status_ != Status::Open) return false;
     while (got < length) {
@@ -38,6 +47,14 @@ bool ReadOnlyFile::readAt(std::uint64_t offset, char* buffer, std::size_t length
         if (n == 0) break;
         got += static_cast<std::size_t>(n);
     }
+    return true;
+}
+
+bool MemorySource::doRead(std::uint64_t offset, char* buffer, std::size_t length, std::size_t& got) const {
+    got = 0;
+    if (offset >= bytes_.size()) return true;
+    got = std::min<std::size_t>(length, bytes_.size() - static_cast<std::size_t>(offset));
+    std::memcpy(buffer, bytes_.data() + offset, got);
     return true;
 }
 

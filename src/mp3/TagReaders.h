@@ -12,7 +12,8 @@ using TagSummary = std::string;
 
 inline constexpr std::string_view kFileMissingText = "文件不存在!";
 
-// What a reader found. Every value is UTF-8 (see TagText.h for how tag bytes are decoded).
+// What a reader found. Every value is UTF-8 (see TagText.h for how tag bytes are decoded),
+// exactly as the tag holds it: blanks around a value are kept.
 struct TagInfo {
     enum class Kind { NoTag, FileMissing, Id3v1, Id3v2 };
     Kind kind = Kind::NoTag;
@@ -37,10 +38,13 @@ struct TagInfo {
 // 128-byte block has no ID3v1 tag, even when it begins with "TAG".
 TagInfo ReadId3v1Tag(const std::string& path);
 
-// ID3v2 (2.2, 2.3, 2.4), the whole declared tag read frame by frame: "v2," + title, artist,
-// album, track, year, comment text, genre, encoded by, copyright, user URL, each the first
-// value of the first readable frame of its kind, empty when absent. Any file that begins
-// with "ID3" gives the "v2," form, even when no frame can be read.
+// ID3v2 (2.2, 2.3, 2.4), read frame header by frame header, seeking past frames it does not
+// need and stopping once it has them all: "v2," + title, artist, album, track, year, comment
+// text, genre, encoded by, copyright, user URL, each the first value of the first readable
+// frame of its kind, empty when absent. The year is TYER's, else the year of TDRC (v2.4's
+// recording time). Any file that begins with "ID3" gives the "v2," form, even when no frame
+// can be read. Whatever the file, it costs a few reads and a few MiB: a tag is read within a
+// budget (frames past it are not seen), and every text is capped (tagtext::kTextCap).
 TagInfo ReadId3v2Tag(const std::string& path);
 
 // Both readers, ID3v1 first. A missing file gives "文件不存在!"; an ID3v2 tag wins over an

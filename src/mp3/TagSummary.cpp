@@ -4,14 +4,14 @@
 namespace quorvel {
 
 TagInfo SummarizeTags(const std::string& path) {
-    // One open serves both readers; each still reads its own bytes, ID3v1 first. A file that
-    // is missing or cannot be opened gives both readers the same result, which is the answer.
+    // One open serves both readers. A file that is missing or cannot be opened gives both
+    // readers the same result, which is the answer. An ID3v2 tag wins whatever the ID3v1 block
+    // holds, so the block is read only when there is none.
     const tagfile::ReadOnlyFile file(path);
     if (file.status() != tagfile::ReadOnlyFile::Status::Open) return filereaders::notOpen(file);
-    TagInfo v1 = filereaders::id3v1(file);
     TagInfo v2 = filereaders::id3v2(file);
     if (!v2.summary.empty()) return v2;
-    return v1;
+    return filereaders::id3v1(file);
 }
 
 }  // namespace quorvel

@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
+unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
+
 struct Sequence {
     std::size_t length;  // well-formed: the whole sequence; ill-formed: its maximal valid prefix, at least 1
     bool wellFormed;
@@ -18,7 +20,7 @@ struct Sequence {
 };
 
 Sequence sequenceAt(std::string_view s, std::size_t i) {
-    const auto lead = static_cast<unsigned char>(s[i]);
+    const unsigned char lead = byteAt(s, i);
     if (lead < 0x80) return {1, true, false};
     std::size_t trail = 0;
     unsigned char low = 0x80, high = 0xBF;  // range of the first trail byte
@@ -37,7 +39,7 @@ Sequence sequenceAt(std::string_view s, std::size_t i) {
     }
     for (std::size_t k = 1; k <= trail; ++k) {
         if (i + k >= s.size()) return {k, false, true};
-        const auto b = static_cast<unsigned char>(s[i + k]);
+        const unsigned char b = byteAt(s, i + k);
         if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return {k, false, false};
     }
     return {trail + 1, true, false};
@@ -61,6 +63,76 @@ void appendCodePoint(std::string& out, std::uint32_t cp) {
     }
 }
 
+// Cuts a UTF-8 text to at most kTextCap bytes without splitting a character.
+std::string capped(std::string text) {
+    if (text.size() <= kTextCap) return text;
+    std::size_t end = kTextCap;
+    while (end > 0 && (byteAt(text, end) & 0xC0) == 0x80) --end;
+    text.resize(end);
+    return text;
+}
+
+// An input longer than any result can use is cut, which may cut its last character.
+std::string_view limited(std::string_view bytes, std::size_t most, bool& cut) {
+    if (bytes.size() <= most) return bytes;
+    cut = true;
+    return bytes.substr(0, most);
+}
+
+bool gbkLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+bool gbkTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+bool gbDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
+
+bool readsAsGb18030(std::string_view s, bool cut) {
+    std::size_t characters = 0, highBoth = 0;
+    for (std::size_t i = 0; i < s.size();) {
+        const unsigned char lead = byteAt(s, i);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        if (!gbkLead(lead)) return false;
+        const std::size_t left = s.size() - i;
+        if (left >= 2 && gbkTrail(byteAt(s, i + 1))) {
+            ++characters;
+            if (byteAt(s, i + 1) >= 0x80) ++highBoth;
+            i += 2;
+            continue;
+        }
+        // GB18030's four-byte form: lead, digit, lead, digit.
+        const bool fourSoFar = left >= 2 && gbDigit(byteAt(s, i + 1)) && (left < 3 || gbkLead(byteAt(s, i + 2))) &&
+                               (left < 4 || gbDigit(byteAt(s, i + 3)));
+        if (fourSoFar && left >= 4) {
+            ++characters;
+            ++highBoth;
+            i += 4;
+            continue;
+        }
+        // A character that the end of the room cut short.
+        if (cut && (left == 1 || fourSoFar)) break;
+        return false;
+    }
+    return characters > 0 && 2 * highBoth > characters;
+}
+
+// Windows writes its own code page where Latin-1 is asked for: 0x80-0x9F, control codes in
+// Latin-1 that nobody types, are its quotes, dashes, euro sign and a few letters there.
+constexpr std::uint16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+std::string fromLatin1(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        appendCodePoint(out, b >= 0x80 && b <= 0x9F ? kWindows1252[b - 0x80] : b);
+    }
+    return capped(std::move(out));
+}
+
 // One converter per thread, opened on first use: iconv descriptors carry state.
 class Gb18030Decoder {
 public:
@@ -71,7 +143,7 @@ public:
     Gb18030Decoder(const Gb18030Decoder&) = delete;
     Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
 
-    std::string decode(std::string_view in, bool cutByField) {
+    std::string decode(std::string_view in, bool cut) {
         if (!usable()) return replaceNonAscii(in);
         iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         // Three output bytes per input byte covers the worst case, a U+FFFD for every byte.
@@ -80,21 +152,11 @@ public:
         std::size_t inLeft = in.size();
         char* outPos = out.data();
         std::size_t outLeft = out.size();
-        auto makeRoom = [&] {
-            const std::size_t used = static_cast<std::size_t>(outPos - out.data());
-            out.resize(out.size() * 2);
-            outPos = out.data() + used;
-            outLeft = out.size() - used;
-        };
         while (inLeft > 0) {
             if (iconv(cd_, &inPos, &inLeft, &outPos, &outLeft) != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) {
-                makeRoom();
-                continue;
-            }
+            if (errno == E2BIG) break;  // cannot happen with the room above; never loop on it
             const bool cutAtEnd = errno == EINVAL;  // the bytes end inside a character
-            if (cutAtEnd && cutByField) break;
-            if (outLeft < kReplacement.size()) makeRoom();
+            if (cutAtEnd && cut) break;
             for (char c : kReplacement) *outPos++ = c;
             outLeft -= kReplacement.size();
             if (cutAtEnd) break;
@@ -103,7 +165,7 @@ public:
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
         }
         out.resize(static_cast<std::size_t>(outPos - out.data()));
-        return out;
+        return capped(std::move(out));
     }
 
 private:
@@ -119,11 +181,23 @@ private:
                 out += kReplacement;
             }
         }
-        return out;
+        return capped(std::move(out));
     }
 
     iconv_t cd_;
 };
+
+// The blocks ordinary titles and names are written in.
+bool isCommonCharacter(std::uint32_t u) {
+    return (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x24F) ||  // Latin
+           (u >= 0x370 && u <= 0x4FF) ||                              // Greek, Cyrillic
+           (u >= 0x1E00 && u <= 0x1EFF) ||                            // Latin extended additional
+           (u >= 0x2000 && u <= 0x206F) ||                            // general punctuation
+           (u >= 0x3000 && u <= 0x30FF) ||                            // CJK punctuation, kana
+           (u >= 0x4E00 && u <= 0x9FFF) ||                            // CJK unified ideographs
+           (u >= 0xAC00 && u <= 0xD7A3) ||                            // Hangul syllables
+           (u >= 0xFF00 && u <= 0xFFEF);                              // full- and half-width forms
+}
 
 }  // namespace
 
@@ -136,30 +210,49 @@ bool isValidUtf8(std::string_view bytes) {
     return true;
 }
 
-std::string fromEightBit(std::string_view bytes, bool cutByField) {
+EightBit readingOf(std::string_view bytes, bool cut) {
+    bool multiByte = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
         const Sequence seq = sequenceAt(bytes, i);
         if (!seq.wellFormed) {
-            if (cutByField && seq.endsInside) return std::string(bytes.substr(0, i));
-            thread_local Gb18030Decoder gb18030;
-            return gb18030.decode(bytes, cutByField);
+            if (cut && multiByte && seq.endsInside) return EightBit::Utf8;
+            break;
         }
+        multiByte = multiByte || seq.length > 1;
         i += seq.length;
     }
-    return std::string(bytes);
+    if (i == bytes.size()) return EightBit::Utf8;
+    if (readsAsGb18030(bytes, cut)) return EightBit::Gb18030;
+    return EightBit::Latin1;
 }
 
-std::string fromUtf16(std::string_view bytes, bool bigEndian) {
+std::string fromEightBit(std::string_view bytes, bool cut) {
+    // No reading gives fewer output bytes than input bytes.
+    bytes = limited(bytes, kTextCap, cut);
+    switch (readingOf(bytes, cut)) {
+    case EightBit::Utf8:
+        return cut ? fromUtf8(bytes, cut) : std::string(bytes);  // already checked whole
+    case EightBit::Gb18030: {
+        thread_local Gb18030Decoder gb18030;
+        return gb18030.decode(bytes, cut);
+    }
+    case EightBit::Latin1:
+        return fromLatin1(bytes);
+    }
+    return {};
+}
+
+std::string fromUtf16(std::string_view bytes, bool bigEndian, bool cut) {
+    bytes = limited(bytes, 2 * kTextCap, cut);
     const std::size_t units = bytes.size() / 2;
     auto unitAt = [&](std::size_t k) -> std::uint32_t {
-        const auto first = static_cast<unsigned char>(bytes[2 * k]);
-        const auto second = static_cast<unsigned char>(bytes[2 * k + 1]);
+        const unsigned char first = byteAt(bytes, 2 * k), second = byteAt(bytes, 2 * k + 1);
         return bigEndian ? (first << 8 | second) : (second << 8 | first);
     };
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 2);
-    for (std::size_t k = 0; k < units; ++k) {
+    for (std::size_t k = 0; k < units && out.size() < kTextCap; ++k) {
         const std::uint32_t unit = unitAt(k);
         if (unit >= 0xD800 && unit <= 0xDBFF && k + 1 < units) {
             const std::uint32_t next = unitAt(k + 1);
@@ -169,29 +262,48 @@ std::string fromUtf16(std::string_view bytes, bool bigEndian) {
                 continue;
             }
         }
+        if (cut && k + 1 == units && unit >= 0xD800 && unit <= 0xDBFF) break;
         if (unit >= 0xD800 && unit <= 0xDFFF) {
             out += kReplacement;
         } else {
             appendCodePoint(out, unit);
         }
     }
-    if (bytes.size() % 2 != 0) out += kReplacement;
-    return out;
+    if (bytes.size() % 2 != 0 && !cut && bytes.back() != '\0') out += kReplacement;
+    return capped(std::move(out));
 }
 
-std::string fromUtf8(std::string_view bytes) {
+bool looksBigEndian(std::string_view bytes) {
+    std::size_t zeroFirst = 0, zeroSecond = 0;
+    std::size_t commonBig = 0, commonLittle = 0;
+    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2) {
+        const unsigned char first = byteAt(bytes, k), second = byteAt(bytes, k + 1);
+        if (first == 0) ++zeroFirst;
+        if (second == 0) ++zeroSecond;
+        if (isCommonCharacter(std::uint32_t{first} << 8 | second)) ++commonBig;
+        if (isCommonCharacter(std::uint32_t{second} << 8 | first)) ++commonLittle;
+    }
+    if (zeroFirst != zeroSecond) return zeroFirst > zeroSecond;
+    return commonBig >= commonLittle;
+}
+
+std::string fromUtf8(std::string_view bytes, bool cut) {
+    bytes = limited(bytes, kTextCap, cut);
+    if (isValidUtf8(bytes)) return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
         const Sequence seq = sequenceAt(bytes, i);
         if (seq.wellFormed) {
             out.append(bytes.substr(i, seq.length));
+        } else if (cut && seq.endsInside) {
+            break;
         } else {
             out += kReplacement;
         }
         i += seq.length;
     }
-    return out;
+    return capped(std::move(out));
 }
 
 }  // namespace quorvel::tagtext

@@ -1,11 +1,17 @@
+#include "FileReaders.h"
 #include "TagBuilder.h"
+#include "TagFile.h"
 #include "TagReaders.h"
+#include "TagText.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +61,8 @@ std::string caseName(const testing::TestParamInfo<FileCase>& info) { return info
 
 const std::string kGbTitle = bytes({0xD6, 0xD0, 0xCE, 0xC4, 0xB8, 0xE8, 0xC3, 0xFB});  // 中文歌名 in GB18030
 const std::string kGbZhong = bytes({0xD6, 0xD0});                                       // 中
+// 30 bytes: ASCII and 喔 (E0 B8), whose bytes would also begin a three-byte UTF-8 character.
+const std::string kFullFieldGb = "Let It Go (Taipei Live) 2019" + bytes({0xE0, 0xB8});
 
 std::vector<FileCase> id3v1Cases() {
     std::string gbCut = "a";
@@ -88,7 +96,12 @@ std::vector<FileCase> id3v1Cases() {
          "v1,ab中中中中中中中中中,S,,,,0,0"},
         {"Gb18030CharacterCutByFieldEndDropped", audio() + id3v1(gbCut, "S", "", "", "", 0),
          "v1,a中中中中中中中中中中中中中中,S,,,,0,0"},
-        {"UndecodableByteReplaced", audio() + id3v1("A\x80" "B", "S", "", "", "", 0), "v1,A\uFFFDB,S,,,,0,0"},
+        {"Windows1252ByteInLatin1Field", audio() + id3v1("A\x80" "B", "S", "", "", "", 0), "v1,A€B,S,,,,0,0"},
+        {"Latin1FieldsNotReadAsGb18030",
+         audio() + id3v1("Fran\xE7oise", "M\xF6tley Cr\xFC" "e", "Bj\xF6rk", "", "D\xE9j\xE0 vu", 0),
+         "v1,Françoise,Mötley Crüe,Björk,,Déjà vu,0,0"},
+        {"Gb18030CharacterEndingFullFieldKept", audio() + id3v1(kFullFieldGb, "S", "", "", "", 0),
+         "v1,Let It Go (Taipei Live) 2019喔,S,,,,0,0"},
         {"FileOfExactly128Bytes", tag, "v1,Song,Singer,Album,1999,Nice,0,17"},
         {"FileShorterThanBlockHasNoTag", tag.substr(0, 100), ""},
         {"EmptyFile", "", ""},
@@ -241,6 +254,57 @@ std::vector<FileCase> id3v2Cases() {
     };
 }
 
+// Faults seen in files from real taggers, one fixture each.
+std::vector<FileCase> realWorldCases() {
+    const std::string title200(200, 't'), title300(300, 'u');
+    const std::string packed = text("Packed");
+    return {
+        {"EmptyFrameBeforeTitle",
+         id3v2(3, frame(3, "TXXX", "") + frame(3, "TIT2", text("Title")) + frame(3, "TPE1", text("Band"))) + audio(),
+         "v2,Title,Band,,,,,,,,"},
+        {"EmptyTitleFrameSteppedOver",
+         id3v2(4, frame(4, "TIT2", "") + frame(4, "TIT2", text("Title")) + std::string(100, '\0')),
+         "v2,Title,,,,,,,,,"},
+        {"TwoOddFramesInARowBeforeTitle",
+         id3v2(3, frame(3, "TCOP", "") + frame(3, "Xx-1", text("own")) + frame(3, "TIT2", text("Title"))),
+         "v2,Title,,,,,,,,,"},
+        {"NonStandardIdentifierBeforeTitle",
+         id3v2(3, frame(3, "tit2", text("lower")) + frame(3, "TIT2", text("Title")) + frame(3, "TPE1", text("Band"))),
+         "v2,Title,Band,,,,,,,,"},
+        {"OddFrameFollowedByNoFrameEndsWalk",
+         id3v2(3, frame(3, "Xx-1", text("own")) + "garbage!!!" + frame(3, "TIT2", text("Title"))), kEmptyV2},
+        {"Latin1TextNotGb18030",
+         id3v2(3, frame(3, "TIT2", text("D\xE9j\xE0 vu")) + frame(3, "TPE1", text("Fran\xE7oise")) +
+                      frame(3, "TALB", text("M\xF6tley Cr\xFC" "e"))),
+         "v2,Déjà vu,Françoise,Mötley Crüe,,,,,,,"},
+        {"V24YearFromRecordingTime", id3v2(4, frame(4, "TDRC", text("2004-05-06T10:20")) + frame(4, "TIT2", text("T"))),
+         "v2,T,,,,2004,,,,,"},
+        {"V23RecordingTimeWhenNoYearFrame", id3v2(3, frame(3, "TDRC", text("2010"))), "v2,,,,,2010,,,,,"},
+        {"YearFrameWinsOverRecordingTime",
+         id3v2(4, frame(4, "TDRC", text("2004")) + frame(4, "TDRC", text("2005")) + frame(4, "TYER", text("1999"))),
+         "v2,,,,,1999,,,,,"},
+        {"Utf16WithoutMarkLittleEndian", id3v2(3, frame(3, "TIT2", text(utf16(u"Hello", false, false), 1))),
+         "v2,Hello,,,,,,,,,"},
+        {"Utf16WithoutMarkChineseEitherOrder",
+         id3v2(3, frame(3, "TIT2", text(utf16(u"千本桜", false, false), 1)) +
+                      frame(3, "TPE1", text(utf16(u"初音ミク", true, false), 2)) +
+                      frame(3, "TALB", text(utf16(u"Album", false, false), 2))),
+         "v2,千本桜,初音ミク,Album,,,,,,,"},
+        {"V24PlainSizeWithTopBitSet",
+         id3v2(4, frame(3, "TIT2", text(title200)) + frame(4, "TPE1", text("Band"))), "v2," + title200 + ",Band,,,,,,,,"},
+        {"V24PlainSizesAsITunesWrites",
+         id3v2(4, frame(3, "TIT2", text(title300)) + frame(3, "TPE1", text("Band")) + std::string(50, '\0')),
+         "v2," + title300 + ",Band,,,,,,,,"},
+        {"V23GroupedFrame", id3v2(3, frame(3, "TIT2", "\x07" + text("Grouped"), 0x0020)), "v2,Grouped,,,,,,,,,"},
+        {"V24CompressedFrameWithDataLength",
+         id3v2(4, frame(4, "TIT2", syncSafe(static_cast<std::uint32_t>(packed.size())) + zlib(packed), 0x0009)),
+         "v2,Packed,,,,,,,,,"},
+        {"CompressedFrameNotZlibUnreadable",
+         id3v2(3, frame(3, "TIT2", bigEndian(5, 4) + "plain", 0x0080) + frame(3, "TIT2", text("Next"))),
+         "v2,Next,,,,,,,,,"},
+    };
+}
+
 class Id3v2Reader : public testing::TestWithParam<FileCase> {
 protected:
     TempDir dir_;
@@ -253,6 +317,7 @@ TEST_P(Id3v2Reader, Summary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Id3v2Reader, testing::ValuesIn(id3v2Cases()), caseName);
+INSTANTIATE_TEST_SUITE_P(RealWorld, Id3v2Reader, testing::ValuesIn(realWorldCases()), caseName);
 
 TEST(Id3v2Fields, EachValueInItsOwnField) {
     TempDir dir;
@@ -268,6 +333,174 @@ TEST(Id3v2Fields, EachValueInItsOwnField) {
     EXPECT_EQ(tag.copyright, "2001 Me");
     EXPECT_EQ(tag.userUrl, "http://example.org/");
 }
+
+// ---------------------------------------------------------------- bounded work
+
+// A file made of pieces at given offsets, the rest a hole, so that a tag can declare and hold
+// hundreds of megabytes without the test writing them.
+struct Piece {
+    std::uint64_t offset;
+    std::string bytes;
+};
+
+struct BoundedFile {
+    std::vector<Piece> pieces;
+    std::uint64_t size;
+};
+
+struct BoundedCase {
+    const char* name;
+    BoundedFile (*make)();  // run by the test alone: some take a moment to build
+    std::optional<std::string> title;  // none: not looked at, only the work is
+    unsigned mostReads;
+    std::uint64_t mostBytes;
+};
+
+void PrintTo(const BoundedCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr std::uint64_t kMiB = 1 << 20;
+constexpr std::uint32_t kPicture = 100 * kMiB;
+
+// A frame header declaring a body of size bytes, which the caller places or leaves a hole.
+std::string frameHeader(int version, std::string_view id, std::uint32_t size) {
+    return std::string(id) + (version == 3 ? bigEndian(size, 4) : syncSafe(size)) + bytes({0, 0});
+}
+
+// zlib of a text frame body: encoding 0 and length times c.
+std::string deflatedText(char c, std::size_t length) {
+    z_stream stream{};
+    deflateInit(&stream, 9);
+    const std::string chunk(kMiB, c);
+    std::string out;
+    char buffer[1 << 16];
+    char encoding = '\0';
+    stream.next_in = reinterpret_cast<Bytef*>(&encoding);
+    stream.avail_in = 1;
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    deflate(&stream, Z_NO_FLUSH);
+    out.append(buffer, sizeof buffer - stream.avail_out);
+    for (std::size_t done = 0; done < length;) {
+        const std::size_t n = std::min<std::size_t>(chunk.size(), length - done);
+        done += n;
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = static_cast<uInt>(n);
+        do {
+            stream.next_out = reinterpret_cast<Bytef*>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, done == length ? Z_FINISH : Z_NO_FLUSH);
+            out.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return out;
+}
+
+std::string titleAndArtist() { return frame(3, "TIT2", text("Title")) + frame(3, "TPE1", text("Band")); }
+
+std::string pictureStart() { return frameHeader(3, "APIC", kPicture) + text("image/jpeg") + '\0' + '\x03' + '\0'; }
+
+// The frames behind a 100 MiB hole ending the picture.
+constexpr std::uint64_t kAfterPicture = 10 + 10 + kPicture;
+
+// Bytes read: the first read and, per later read, what it asked for and 4 KiB more.
+constexpr std::uint64_t kRead = 4096 + 10;
+
+std::vector<BoundedCase> boundedCases() {
+    return {
+        {"HugePictureBeforeTitle",
+         [] {
+             return BoundedFile{{{0, id3v2(3, pictureStart(), 0, kPicture + 10 + 200)}, {kAfterPicture, titleAndArtist()}},
+                                kAfterPicture + 1000};
+         },
+         "Title", 2, 2 * kRead},
+        {"HugePictureAfterTitle",
+         [] {
+             const std::string frames = titleAndArtist() + pictureStart();
+             return BoundedFile{{{0, id3v2(3, frames, 0, frames.size() + kPicture + 200)}},
+                                titleAndArtist().size() + kAfterPicture + 1000};
+         },
+         "Title", 2, 2 * kRead},
+        {"HugeDeclaredTagOfPadding",
+         [] { return BoundedFile{{{0, id3v2(3, titleAndArtist(), 0, 200 * kMiB)}}, 200 * kMiB + 10}; }, "Title", 1,
+         kRead},
+        // 64 MiB of "A" inflate from 64 KB: a title bomb.
+        {"CompressedTitleBomb",
+         [] {
+             const std::string bomb = frame(3, "TIT2", bigEndian(64 * kMiB + 1, 4) + deflatedText('A', 64 * kMiB), 0x0080);
+             return BoundedFile{{{0, id3v2(3, bomb + titleAndArtist())}}, 10 + bomb.size() + titleAndArtist().size()};
+         },
+         std::string(tagtext::kTextCap, 'A'), 3, 128 * 1024},
+        {"HugeTitle",
+         [] {
+             return BoundedFile{{{0, id3v2(3, frame(3, "TIT2", text(std::string(8 * kMiB, 'B'))))}}, 8 * kMiB + 21};
+         },
+         std::string(tagtext::kTextCap, 'B'), 2, 4 * tagtext::kTextCap + 2 * kRead},
+        {"ThousandsOfSmallFramesBeforeTitle",
+         [] {
+             std::string frames;
+             for (int i = 0; i < 2000; ++i) frames += frame(3, "TXXX", text("key" + std::to_string(i) + std::string(30, 'v')));
+             frames += titleAndArtist();
+             return BoundedFile{{{0, id3v2(3, frames)}}, 10 + frames.size()};
+         },
+         "Title", 32, 32 * kRead},
+        {"EndlessSmallFrames",
+         [] {
+             std::string frames;
+             for (int i = 0; i < 200000; ++i) frames += frame(3, "PRIV", "p");
+             return BoundedFile{{{0, id3v2(3, frames + titleAndArtist())}}, 10 + frames.size() + 21};
+         },
+         std::nullopt, 32, 32 * kRead},
+        // Unsynchronisation hides where frames end, so the tag is read through, within the budget.
+        {"UnsynchronisedTagWithPicture",
+         [] {
+             const std::uint32_t picture = kMiB;  // 2 MiB unsynchronised
+             const std::string frames =
+                 unsynchronised(frameHeader(3, "APIC", picture) + std::string(picture, '\xFF') + titleAndArtist());
+             return BoundedFile{{{0, id3v2(3, frames, 0x80)}}, 10 + frames.size()};
+         },
+         "Title", 32, 4 * kMiB + kRead},
+        {"UnsynchronisedTagWithHugePicture",
+         [] {
+             return BoundedFile{{{0, id3v2(3, unsynchronised(frameHeader(3, "APIC", kPicture)), 0x80, kPicture + 200)}},
+                                kPicture + 300};
+         },
+         std::nullopt, 32, 4 * kMiB + kRead},
+    };
+}
+
+class BoundedWork : public testing::TestWithParam<BoundedCase> {
+protected:
+    TempDir dir_;
+};
+
+TEST_P(BoundedWork, FewReadsWhateverTheTagDeclares) {
+    const BoundedCase& c = GetParam();
+    const BoundedFile made = c.make();
+    const std::string path = dir_.path("big.mp3");
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        for (const Piece& piece : made.pieces) {
+            ASSERT_EQ(::pwrite(fd, piece.bytes.data(), piece.bytes.size(), static_cast<off_t>(piece.offset)),
+                      static_cast<ssize_t>(piece.bytes.size()));
+        }
+        ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(made.size)), 0);
+        ::close(fd);
+    }
+    const tagfile::ReadOnlyFile file(path);
+    const TagInfo tag = filereaders::id3v2(file);
+    EXPECT_EQ(tag.kind, TagInfo::Kind::Id3v2);
+    if (c.title) {
+        EXPECT_TRUE(tag.title == *c.title) << tag.title.size() << " bytes: " << tag.title.substr(0, 40);
+        EXPECT_TRUE(SummarizeTags(path).title == *c.title);
+    }
+    EXPECT_LE(file.reads(), c.mostReads);
+    EXPECT_LE(file.bytesRead(), c.mostBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BoundedWork, testing::ValuesIn(boundedCases()),
+                         [](const testing::TestParamInfo<BoundedCase>& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- both readers
 
@@ -314,6 +547,9 @@ struct SummaryCase {
     const char* name;
     std::optional<std::string> content;  // none: no file at the path
     std::string summary;
+    // What rename reads: the fields as the tag holds them, commas and blanks included.
+    std::string title;
+    std::string artist;
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
@@ -322,12 +558,23 @@ std::vector<SummaryCase> summaryCases() {
     const std::string v1 = id3v1("V1 Title", "V1 Artist", "", "", "", 1);
     const std::string v2 = id3v2(3, frame(3, "TPE1", text("V2 Artist")));
     return {
-        {"MissingFile", std::nullopt, "文件不存在!"},
-        {"NoTag", audio(), ""},
-        {"OnlyId3v1", audio() + v1, "v1,V1 Title,V1 Artist,,,,0,1"},
-        {"OnlyId3v2", v2 + audio(), "v2,,V2 Artist,,,,,,,,"},
-        {"Id3v2WinsEvenWithoutTitle", v2 + audio() + v1, "v2,,V2 Artist,,,,,,,,"},
-        {"EmptyId3v2Wins", id3v2(3, "") + audio() + v1, kEmptyV2},
+        {"MissingFile", std::nullopt, "文件不存在!", "", ""},
+        {"NoTag", audio(), "", "", ""},
+        {"UntaggedTextFile", "TAG list\nnot a song\n", "", "", ""},
+        {"OnlyId3v1", audio() + v1, "v1,V1 Title,V1 Artist,,,,0,1", "V1 Title", "V1 Artist"},
+        {"OnlyId3v2", v2 + audio(), "v2,,V2 Artist,,,,,,,,", "", "V2 Artist"},
+        {"Id3v2WinsEvenWithoutTitle", v2 + audio() + v1, "v2,,V2 Artist,,,,,,,,", "", "V2 Artist"},
+        {"EmptyId3v2Wins", id3v2(3, "") + audio() + v1, kEmptyV2, "", ""},
+        {"BothTags",
+         id3v2(3, frame(3, "TIT2", text("Hello, World")) + frame(3, "TPE1", text("Band"))) + audio() +
+             id3v1("Other", "Other", "", "", "", 0),
+         "v2,Hello, World,Band,,,,,,,,", "Hello, World", "Band"},
+        {"SlashAndQuestionMarkKept", id3v2(4, frame(4, "TIT2", text("AC/DC?", 3)) + frame(4, "TPE1", text("Who?", 3))),
+         "v2,AC/DC?,Who?,,,,,,,,", "AC/DC?", "Who?"},
+        {"BlanksKept", audio() + id3v1("  Song  ", " Singer", "", "", "", 0), "v1,  Song  , Singer,,,,0,0", "  Song  ",
+         " Singer"},
+        {"Gb18030InId3v1", audio() + id3v1(kGbTitle, "Singer", "", "", "", 0), "v1,中文歌名,Singer,,,,0,0", "中文歌名",
+         "Singer"},
     };
 }
 
@@ -339,23 +586,14 @@ protected:
 TEST_P(SummarizeTagsCase, Picks) {
     const SummaryCase& c = GetParam();
     const std::string path = c.content ? dir_.write("song.mp3", *c.content) : dir_.path("song.mp3");
-    EXPECT_EQ(SummarizeTags(path).summary, c.summary);
+    const TagInfo tag = SummarizeTags(path);
+    EXPECT_EQ(tag.summary, c.summary);
+    EXPECT_EQ(tag.title, c.title);
+    EXPECT_EQ(tag.artist, c.artist);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummarizeTagsCase, testing::ValuesIn(summaryCases()),
                          [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
-
-TEST(SummarizeTags, FieldsKeepACommaInTheTitle) {
-    TempDir dir;
-    const std::string path = dir.write(
-        "a.mp3", id3v2(3, frame(3, "TIT2", text("Hello, World")) + frame(3, "TPE1", text("Band"))) + audio() +
-                     id3v1("Other", "Other", "", "", "", 0));
-    const TagInfo tag = SummarizeTags(path);
-    EXPECT_EQ(tag.kind, TagInfo::Kind::Id3v2);
-    EXPECT_EQ(tag.title, "Hello, World");
-    EXPECT_EQ(tag.artist, "Band");
-    EXPECT_EQ(tag.summary, "v2,Hello, World,Band,,,,,,,,");
-}
 
 }  // namespace
 }  // namespace quorvel
