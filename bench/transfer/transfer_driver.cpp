@@ -3,6 +3,7 @@
 //   transfer_driver copy|move FOLDER FILE...     every file ticked, FOLDER chosen
 //   transfer_driver dropmissing LIST              LIST holds one path per line
 // Prints the closing status and the number of entries left; exit status 1 when a file failed.
+#include "FileFailure.h"
 #include "FileList.h"
 #include "Maintenance.h"
 #include "PosixFileSystem.h"

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct CopyWay {
     bool unnamed;
     bool kernel;
 };
+void PrintTo(const CopyWay& way, std::ostream* os) { *os << way.name; }
+
 const CopyWay kWays[] = {{"unnamed_kernel", true, true}, {"unnamed_plain", true, false},
                          {"hidden_kernel", false, true}, {"hidden_plain", false, false}};
 
