@@ -17,12 +17,20 @@ WindowFeedback::~WindowFeedback() = default;
 
 void WindowFeedback::setStatus(const std::string& message) {
     // The loops write the same text once per entry; only a change costs anything.
-    const QString shown = text(message);
-    if (status_->text() != shown) status_->setText(shown);
-    if (!status_->toolTip().isEmpty()) status_->setToolTip(QString());
+    if (message != shownStatus_) {
+        status_->setText(text(message));
+        shownStatus_ = message;
+    }
+    if (hasDetails_) {
+        status_->setToolTip(QString());
+        hasDetails_ = false;
+    }
 }
 
-void WindowFeedback::setStatusDetails(const std::string& details) { status_->setToolTip(text(details)); }
+void WindowFeedback::setStatusDetails(const std::string& details) {
+    status_->setToolTip(text(details));
+    hasDetails_ = !details.empty();
+}
 
 void WindowFeedback::showProgress(int total) {
     counter_->show();

@@ -46,6 +46,8 @@ private:
     QProgressBar* bar_;
     std::unique_ptr<Dialogs> dialogs_;
     std::string counterSuffix_;
+    std::string shownStatus_;
+    bool hasDetails_ = false;
     QElapsedTimer sincePump_;
     int pumpIntervalMs_ = 10;
 };
