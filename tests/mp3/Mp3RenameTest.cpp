@@ -2,6 +2,7 @@
 
 #include "FailingFileSystem.h"
 #include "FileFailure.h"
+#include "FolderContents.h"
 #include "RecordingFeedback.h"
 #include "TagBuilder.h"
 #include "TempDir.h"
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -54,14 +54,6 @@ struct Feedback : test::RecordingFeedback {
         if (onDisplay) onDisplay();
     }
 };
-
-// Every file under root with its bytes, to show that a dry run changes nothing.
-std::map<std::string, std::string> snapshot(const std::string& root) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        files[entry.path().string()] = entry.is_regular_file() ? readFile(entry.path().string()) : "<folder>";
-    return files;
-}
 
 class Mp3Rename : public ::testing::Test {
 public:
@@ -375,13 +367,13 @@ TEST_F(Mp3Rename, DryRunForetellsExactlyWhatTheRealRunDoes) {
     file("src/skipped.mp3", tagged("Not", "Ticked"), false);
     ::mkdir((dir / "src/folder").c_str(), 0755);
     listed(dir / "src/folder");
-    const auto before = snapshot(dir.path());
+    const auto before = test::folderContents(dir.path());
     const auto listBefore = texts();
 
     rename.setDryRun(true);
     const std::string dryStatus = runInto(dir / "out");
     const auto planned = outcomes;
-    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(test::folderContents(dir.path()), before);
     EXPECT_EQ(texts(), listBefore);
     EXPECT_TRUE(files.calls.empty());
 

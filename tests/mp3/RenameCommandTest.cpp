@@ -1,87 +1,40 @@
+#include "CliProcess.h"
+#include "FolderContents.h"
 #include "TagBuilder.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using quorvel::test::folderContents;
 using quorvel::test::readFile;
 using quorvel::test::TempDir;
 using quorvel::test::writeFile;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = quorvel::test::CliResult;
 
-// quorvel-cli rename as a child process working in dir; its output goes to files beside.
-class Cli {
-public:
-    Cli(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
-        args.insert(args.begin(), {QUORVEL_CLI, "rename"});
-        pid_ = ::fork();
-        if (pid_ != 0) return;
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    void kill() const { ::kill(pid_, SIGKILL); }
-    bool running() const {
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        status_ = status;
-        return false;
-    }
-    Result wait() const {
-        Result r;
-        if (status_ == -1 && ::waitpid(pid_, &status_, 0) != pid_) return r;
-        if (WIFEXITED(status_)) r.status = WEXITSTATUS(status_);
-        r.out = readFile(dir_ / ".out");
-        r.err = readFile(dir_ / ".err");
-        return r;
-    }
+// quorvel-cli rename, started in dir.
+quorvel::test::CliProcess start(const TempDir& dir, std::vector<std::string> args) {
+    args.insert(args.begin(), {QUORVEL_CLI, "rename"});
+    return {dir, std::move(args)};
+}
 
-private:
-    const TempDir& dir_;
-    pid_t pid_ = -1;
-    mutable int status_ = -1;
-};
-
-Result run(const TempDir& dir, std::vector<std::string> args) { return Cli(dir, std::move(args)).wait(); }
+Result run(const TempDir& dir, std::vector<std::string> args) { return start(dir, std::move(args)).wait(); }
 
 std::string tagged(const std::string& title, const std::string& artist) {
     using namespace quorvel::test;
     return id3v2(4, frame(4, "TIT2", text(title, 3)) + frame(4, "TPE1", text(artist, 3))) + audio();
-}
-
-// The files of a folder (names only) with their bytes.
-std::map<std::string, std::string> contents(const std::string& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        files[entry.path().filename().string()] = readFile(entry.path().string());
-    return files;
 }
 
 class CliRename : public ::testing::Test {
@@ -147,14 +100,14 @@ TEST_F(CliRename, DryRunPrintsExactlyWhatTheRealRunThenDoes) {
     writeFile(dir / "src/t.txt", "untagged");
     const std::vector<std::string> args = {"--to", "out",         "src/a.mp3", "src/b.mp3",       "src/c.mp3",
                                            "src/d.mp3", "src/t.txt", "src/gone", "out/Here-Now.mp3"};
-    const auto srcBefore = contents(dir / "src");
-    const auto outBefore = contents(dir / "out");
+    const auto srcBefore = folderContents(dir / "src");
+    const auto outBefore = folderContents(dir / "out");
 
     std::vector<std::string> dryArgs = args;
     dryArgs.insert(dryArgs.begin(), "--dry-run");
     const Result dry = run(dir, dryArgs);
-    EXPECT_EQ(contents(dir / "src"), srcBefore);
-    EXPECT_EQ(contents(dir / "out"), outBefore);
+    EXPECT_EQ(folderContents(dir / "src"), srcBefore);
+    EXPECT_EQ(folderContents(dir / "out"), outBefore);
 
     const Result real = run(dir, args);
     EXPECT_EQ(dry.status, 1);
@@ -185,15 +138,15 @@ TEST_F(CliRename, AKillMidwayLosesNoFile) {
             writeFile(dir / name, tagged("T" + std::to_string(i), "A") + quorvel::test::patterned(4000, i));
             args.push_back(name);
         }
-        const Cli cli(dir, args);
+        const auto cli = start(dir, args);
         // Wait until part of the files have gone over.
         for (int spins = 0; spins < 20000 && cli.running(); ++spins) {
             if (std::distance(std::filesystem::directory_iterator(target), {}) >= 50) break;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        cli.kill();
+        cli.signal(SIGKILL);
         cli.wait();
-        const auto moved = contents(target);
+        const auto moved = folderContents(target);
         int atSource = 0, atTarget = 0;
         for (int i = 0; i < kFiles; ++i) {
             const std::string expected = tagged("T" + std::to_string(i), "A") + quorvel::test::patterned(4000, i);
