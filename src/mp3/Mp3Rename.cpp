@@ -60,7 +60,7 @@ TagInfo missingFile() {
 }
 
 // 0 when a file may be put into or taken out of folder.
-int folderWritable(const std::string& folder) {
+[[nodiscard]] int folderWritable(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
@@ -177,16 +177,26 @@ int DryRunFiles::move(const std::string& from, const std::string& to) {
     if (::lstat(real->c_str(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;
     if (taken(to)) return EEXIST;
-    for (const std::string& folder : {folderOf(to), folderOf(from)})
-        if (int err = folderWritable(folder)) return err;
-    struct stat destination {};
-    if (::stat(folderOf(to).c_str(), &destination) == 0 && destination.st_dev != st.st_dev && !S_ISREG(st.st_mode))
-        return EXDEV;
+    const std::string toFolder = folderOf(to);
+    for (const std::string& folder : {toFolder, folderOf(from)})
+        if (int err = folderInfo(folder).error) return err;
+    if (folderInfo(toFolder).device != st.st_dev && !S_ISREG(st.st_mode)) return EXDEV;
     arrived_.erase(from);
     left_.insert(from);
     left_.erase(to);
     arrived_[to] = *real;
     return 0;
+}
+
+// Nothing changes a folder during a dry run: each is looked at once.
+const DryRunFiles::Folder& DryRunFiles::folderInfo(const std::string& path) {
+    auto [it, added] = folders_.try_emplace(path);
+    if (added) {
+        struct stat st {};
+        it->second.error = folderWritable(path);
+        if (::stat(path.c_str(), &st) == 0) it->second.device = st.st_dev;
+    }
+    return it->second;
 }
 
 bool DryRunFiles::sameFile(const std::string& a, const std::string& b) {

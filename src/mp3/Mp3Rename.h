@@ -90,10 +90,16 @@ private:
     // The real path that holds what path would hold; none when it would be moved away.
     std::optional<std::string> holder(const std::string& path) const;
     bool taken(const std::string& path) const;
+    struct Folder {
+        int error = 0;  // why no file may go in or out
+        unsigned long long device = 0;
+    };
+    const Folder& folderInfo(const std::string& path);
 
     RenameFiles& real_;
     std::unordered_map<std::string, std::string> arrived_;  // planned target -> real path
     std::unordered_set<std::string> left_;                  // paths moved away
+    std::unordered_map<std::string, Folder> folders_;
 };
 
 struct RenameOutcome {
