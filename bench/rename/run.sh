@@ -9,17 +9,20 @@ build="${QUORVEL_BUILD:?set QUORVEL_BUILD to a release build directory}"
 count=5000
 bar=2.00
 rounds="${ROUNDS:-7}"
+[ "$rounds" -ge 5 ] || { echo "ROUNDS must be at least 5" >&2; exit 2; }
 cli="$build/bin/quorvel-cli"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$build/bench/mp3_bench_files" "$work/pristine" "$count"
 mkdir "$work/files"
-# Hard links: putting the files back costs little and leaves the page cache warm.
+# Hard links: putting the files back costs little and leaves the page cache warm. The sync
+# lets the journal settle, so no timed run waits for the putting back.
 cat >"$work/prepare.sh" <<PREPARE
 rm -rf "$work/files/src" "$work/files/out"
 cp -al "$work/pristine" "$work/files/src"
 mkdir "$work/files/out"
+sync -f "$work/files"
 PREPARE
 bash "$work/prepare.sh"
 cd "$work/files"
