@@ -46,6 +46,6 @@ cat "$work"/round*.csv | awk -F, -v bar="$bar" -v count="$count" -v rounds="$rou
   $1 == "tags" && (ref == "" || $2 < ref) { ref = $2 }
   END {
     ratio = ours / ref
-    printf "rename of %d files on one volume (best of %d alternating runs): quorvel-cli rename %.1f ms | quorvel-cli tags %.1f ms | ratio %.2f | bar <= %.2f: %s\n",
-           count, rounds, ours * 1000, ref * 1000, ratio, bar, (ratio <= bar ? "met" : "MISSED")
+    printf "rename of %d files on one volume (best of %d alternating runs): quorvel-cli rename %.1f ms", count, rounds, ours * 1000
+    printf " | quorvel-cli tags %.1f ms | ratio %.2f | bar <= %.2f: %s\n", ref * 1000, ratio, bar, (ratio <= bar ? "met" : "MISSED")
   }'

@@ -17,8 +17,9 @@ using test::writeFile;
 namespace {
 
 std::string tagged(const std::string& title, const std::string& artist) {
-    return test::id3v2(4, test::frame(4, "TIT2", test::text(title, 3)) + test::frame(4, "TPE1", test::text(artist, 3))) +
-           test::audio();
+    const std::string frames =
+        test::frame(4, "TIT2", test::text(title, 3)) + test::frame(4, "TPE1", test::text(artist, 3));
+    return test::id3v2(4, frames) + test::audio();
 }
 
 // The folder question answered by the script, noting what the window shows meanwhile.
