@@ -5,6 +5,7 @@
 #include "Insertion.h"
 #include "ListInput.h"
 #include "Maintenance.h"
+#include "Mp3Rename.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
 #include "TextConv.h"
@@ -187,9 +188,10 @@ void MainWindow::createCommands(Services services) {
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
+    rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
 
     fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *maintenance_, *transfer_);
-    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *maintenance_, services.desktop);
+    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *maintenance_, services.desktop, *rename_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this);
 
     // A close during a long command ends the program once the outermost command returns.

@@ -30,6 +30,7 @@ class Insertion;
 class ListInput;
 class Maintenance;
 class OptionsMenu;
+class RenameMp3Files;
 class Transfer;
 class WindowControls;
 class WindowFeedback;
@@ -101,6 +102,7 @@ private:
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;
     std::unique_ptr<Transfer> transfer_;
+    std::unique_ptr<RenameMp3Files> rename_;
     std::unique_ptr<FileMenu> fileMenu_;
     std::unique_ptr<OptionsMenu> optionsMenu_;
     std::unique_ptr<HelpMenu> helpMenu_;

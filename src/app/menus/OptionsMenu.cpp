@@ -3,13 +3,15 @@
 #include "DesktopPort.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
+#include "Mp3Rename.h"
 #include "WindowControls.h"
 
 #include <QMenuBar>
 
 namespace quorvel {
 
-OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop) {
+OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop,
+                         RenameMp3Files& rename) {
     using M = SelectionMember;
     QMenu* menu = addTopMenu(bar, "选项");
     controls.addMember(M::CopyList, addMenuItem(menu, "复制列表", [&maintenance] { maintenance.copyList(); }));
@@ -18,7 +20,7 @@ OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& m
     controls.addMember(M::Dedupe, addMenuItem(menu, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
     addMenuItem(menu, "统计文件数", [&maintenance] { maintenance.countEntries(); });
     addMenuItem(menu, "关闭显示器", [&desktop] { desktop.displayStandby(); });
-    controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [] {}));
+    controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [&rename] { rename.run(); }));
     addMenuItem(menu, "换肤", [] {});
 }
 

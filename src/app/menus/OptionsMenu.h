@@ -6,12 +6,14 @@ namespace quorvel {
 
 class DesktopPort;
 class Maintenance;
+class RenameMp3Files;
 class WindowControls;
 
 // "选项": the list as a whole, the clipboard, the display, the MP3 rename and the skin.
 class OptionsMenu {
 public:
-    OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop);
+    OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop,
+                RenameMp3Files& rename);
 };
 
 }  // namespace quorvel

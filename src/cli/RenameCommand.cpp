@@ -1,0 +1,132 @@
+#include "Commands.h"
+
+#include "FeedbackPort.h"
+#include "FileFailure.h"
+#include "FileList.h"
+#include "Mp3Rename.h"
+#include "PosixFileSystem.h"
+#include "RunTracker.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorvel::cli {
+
+namespace {
+
+struct Request {
+    std::string folder;
+    bool dryRun = false;
+    std::vector<std::string> files;
+};
+
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "quorvel-cli rename: %s\n", why.c_str());
+    printUsage();
+    return 2;
+}
+
+std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
+    Request request;
+    std::optional<std::string> folder;
+    bool operandsOnly = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
+            request.files.emplace_back(arg);
+        } else if (arg == "--") {
+            operandsOnly = true;
+        } else if (arg == "--dry-run") {
+            request.dryRun = true;
+        } else if (arg == "--to" || arg.starts_with("--to=")) {
+            if (folder) {
+                exitStatus = usageError("--to given twice");
+                return std::nullopt;
+            }
+            if (arg == "--to" && i + 1 >= argc) {
+                exitStatus = usageError("option --to needs a folder");
+                return std::nullopt;
+            }
+            folder = arg == "--to" ? std::string(argv[++i]) : std::string(arg.substr(5));
+        } else {
+            exitStatus = usageError("unknown option '" + std::string(arg) + "'");
+            return std::nullopt;
+        }
+    }
+    if (!folder || folder->empty()) {
+        exitStatus = usageError("give the folder with --to");
+        return std::nullopt;
+    }
+    if (request.files.empty()) {
+        exitStatus = usageError("no file given");
+        return std::nullopt;
+    }
+    request.folder = std::move(*folder);
+    return request;
+}
+
+// The folder question answered from the command line; the closing status kept for stdout.
+class CliFeedback : public FeedbackPort {
+public:
+    explicit CliFeedback(std::string folder) : folder_(std::move(folder)) {}
+    std::string status;
+
+    void setStatus(const std::string& text) override { status = text; }
+    void setStatusDetails(const std::string&) override {}
+    void showProgress(int) override {}
+    void stepProgress() override {}
+    void hideProgress() override {}
+    void showMessage(const std::string&, MessageIcon, const std::string&) override {}
+    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::string browseFolder(const std::string&) override { return folder_; }
+    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+    void pumpEvents() override {}
+    void updateDisplay() override {}
+
+private:
+    std::string folder_;
+};
+
+}  // namespace
+
+// Per file "OLD<TAB>NEW" on stdout or "OLD: reason" on stderr, then the closing text. A dry
+// run prints the same for what a real run would do, and moves nothing.
+int runRename(int argc, char** argv) {
+    int exitStatus = 0;
+    std::optional<Request> request = parse(argc, argv, exitStatus);
+    if (!request) return exitStatus;
+
+    FileList list;
+    for (std::string& file : request->files) {
+        list.append(std::move(file));
+        list.setChecked(list.count() - 1, true);
+    }
+    CliFeedback feedback(request->folder);
+    PosixFileSystem files;
+    RunTracker tracker;
+    RenameMp3Files rename(list, feedback, files, tracker);
+    rename.setDryRun(request->dryRun);
+    std::string line;
+    rename.onEntry = [&line](const RenameOutcome& outcome) {
+        if (outcome.error == 0) {
+            line.assign(outcome.source).append("\t").append(outcome.target).append("\n");
+            std::fwrite(line.data(), 1, line.size(), stdout);
+        } else {
+            line.assign(outcome.source).append(": ").append(describeFailure(outcome.error)).append("\n");
+            std::fwrite(line.data(), 1, line.size(), stderr);
+        }
+    };
+    rename.run();
+
+    line.assign(feedback.status).append("\n");
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    // A lost line (a full disk, a closed pipe) must not pass for a complete record of the moves.
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return rename.lastFailed() == 0 && written ? 0 : 1;
+}
+
+}  // namespace quorvel::cli

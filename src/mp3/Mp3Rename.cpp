@@ -1,0 +1,274 @@
+#include "Mp3Rename.h"
+
+#include "BatchRun.h"
+#include "FileFailure.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvel {
+
+namespace {
+
+std::string folderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Length of the blank that starts at text[i], 0 when none does.
+std::size_t blankAt(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == ' ' || (c >= '\t' && c <= '\r') || c == '\0') return 1;
+    if (text.substr(i, 2) == "\xC2\xA0") return 2;      // no-break space
+    if (text.substr(i, 3) == "\xE3\x80\x80") return 3;  // ideographic space
+    return 0;
+}
+
+// Same for a blank that ends just before text[end].
+std::size_t blankBefore(std::string_view text, std::size_t end) {
+    if (end >= 3 && blankAt(text, end - 3) == 3) return 3;
+    if (end >= 2 && blankAt(text, end - 2) == 2) return 2;
+    return blankAt(text, end - 1) == 1 ? 1 : 0;
+}
+
+// Bytes in the UTF-8 character that starts with lead; 1 for a byte that starts none.
+std::size_t sequenceLength(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+struct stat lstatOrZero(const std::string& path, bool& found) {
+    struct stat st {};
+    found = ::lstat(path.c_str(), &st) == 0;
+    return st;
+}
+
+TagInfo missingFile() {
+    TagInfo tag;
+    tag.kind = TagInfo::Kind::FileMissing;
+    tag.summary = std::string(kFileMissingText);
+    return tag;
+}
+
+// 0 when a file may be put into or taken out of folder.
+[[nodiscard]] int folderWritable(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0) return errno;
+    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+}  // namespace
+
+std::string trimBlanks(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end) {
+        const std::size_t n = blankAt(text, begin);
+        if (n == 0) break;
+        begin += n;
+    }
+    while (end > begin) {
+        const std::size_t n = blankBefore(text, end);
+        if (n == 0 || end - n < begin) break;
+        end -= n;
+    }
+    return std::string(text.substr(begin, end - begin));
+}
+
+bool hasForbiddenCharacter(std::string_view name) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return true;
+            switch (c) {
+            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+                return true;
+            default:
+                break;
+            }
+            ++i;
+            continue;
+        }
+        std::size_t length = sequenceLength(c);
+        if (i + length > name.size()) length = 1;
+        for (std::size_t k = 1; k < length; ++k)
+            if (!isContinuation(static_cast<unsigned char>(name[i + k]))) length = 1;
+        // U+0080 to U+009F: the second set of control characters.
+        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
+        i += length;
+    }
+    return false;
+}
+
+std::string folderPrefix(std::string_view folder) {
+    while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    return std::string(folder) + "/";
+}
+
+long nameLimitOf(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
+
+RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
+    std::string title = trimBlanks(tag.title);
+    std::string artist = trimBlanks(tag.artist);
+    if (title.empty()) title = "无标题" + std::to_string(untitled_++);
+    if (artist.empty()) artist = "无歌手" + std::to_string(noArtist_++);
+    const std::string name = title + "-" + artist + ".mp3";
+    Step step{prefix_ + name, 0};
+    if (hasForbiddenCharacter(name))
+        step.error = kForbiddenName;
+    else if (static_cast<long>(name.size()) > nameLimit_ || step.target.size() >= PATH_MAX)
+        step.error = ENAMETOOLONG;
+    return step;
+}
+
+TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
+    TagInfo tag = SummarizeTags(path);
+    // No tag found may also mean the file could not be read: such a file gets no name.
+    if (tag.kind == TagInfo::Kind::NoTag && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 &&
+        errno != ENOENT && errno != ENOTDIR)
+        error = errno;
+    return tag;
+}
+
+int LiveRenameFiles::move(const std::string& from, const std::string& to) { return files_.moveNoReplace(from, to); }
+
+bool LiveRenameFiles::sameFile(const std::string& a, const std::string& b) {
+    bool foundA = false, foundB = false;
+    const struct stat sa = lstatOrZero(a, foundA);
+    const struct stat sb = lstatOrZero(b, foundB);
+    return foundA && foundB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::optional<std::string> DryRunFiles::holder(const std::string& path) const {
+    if (const auto it = arrived_.find(path); it != arrived_.end()) return it->second;
+    if (left_.contains(path)) return std::nullopt;
+    return path;
+}
+
+bool DryRunFiles::taken(const std::string& path) const {
+    if (arrived_.contains(path)) return true;
+    if (left_.contains(path)) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+TagInfo DryRunFiles::readTags(const std::string& path, int& error) {
+    const auto real = holder(path);
+    return real ? real_.readTags(*real, error) : missingFile();
+}
+
+// Foresees the refusals of the real move, in the order it meets them.
+int DryRunFiles::move(const std::string& from, const std::string& to) {
+    const auto real = holder(from);
+    if (!real) return ENOENT;
+    struct stat st {};
+    if (::lstat(real->c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    if (taken(to)) return EEXIST;
+    const std::string toFolder = folderOf(to);
+    for (const std::string& folder : {toFolder, folderOf(from)})
+        if (int err = folderInfo(folder).error) return err;
+    if (folderInfo(toFolder).device != st.st_dev && !S_ISREG(st.st_mode)) return EXDEV;
+    arrived_.erase(from);
+    left_.insert(from);
+    left_.erase(to);
+    arrived_[to] = *real;
+    return 0;
+}
+
+// Nothing changes a folder during a dry run: each is looked at once.
+const DryRunFiles::Folder& DryRunFiles::folderInfo(const std::string& path) {
+    auto [it, added] = folders_.try_emplace(path);
+    if (added) {
+        struct stat st {};
+        it->second.error = folderWritable(path);
+        if (::stat(path.c_str(), &st) == 0) it->second.device = st.st_dev;
+    }
+    return it->second;
+}
+
+bool DryRunFiles::sameFile(const std::string& a, const std::string& b) {
+    const auto realA = holder(a), realB = holder(b);
+    return realA && realB && real_.sameFile(*realA, *realB);
+}
+
+RenameOutcome renameOne(RenamePlan& plan, RenameFiles& files, const std::string& source) {
+    RenameOutcome outcome{source, {}, 0, false};
+    const TagInfo tag = files.readTags(source, outcome.error);
+    if (outcome.error != 0) return outcome;
+    RenamePlan::Step step = plan.next(tag);
+    outcome.target = std::move(step.target);
+    outcome.error = step.error;
+    if (outcome.error != 0) return outcome;
+    outcome.error = files.move(source, outcome.target);
+    // A no-replace move refuses a file onto itself; that file is where it belongs.
+    if (outcome.error == EEXIST && files.sameFile(source, outcome.target)) {
+        outcome.error = 0;
+        outcome.inPlace = true;
+    }
+    return outcome;
+}
+
+std::string renameClosingText(int succeeded, int failed) {
+    return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
+}
+
+void RenameMp3Files::run() {
+    succeeded_ = failed_ = 0;
+    const int n = list_.checkedCount();
+    if (n == 0) {
+        feedback_.setStatus("用户没有选中任何文件！");
+        feedback_.hideProgress();
+        return;
+    }
+    BatchRun run(feedback_, tracker_);
+    // The counter and the message show while the folder dialog is open.
+    run.showProgress(n);
+    feedback_.setStatus("正在更名，这个过程可能会要几分钟，请耐心等待。");
+    const std::string folder = feedback_.browseFolder("请选择目录：");
+    if (folder.empty()) {
+        feedback_.setStatus("用户没有选择目录！");
+        run.hideProgress();
+        return;
+    }
+
+    RenamePlan plan(folder, nameLimitOf(folder));
+    LiveRenameFiles live(files_);
+    DryRunFiles dry(live);
+    RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
+    const int count = list_.count();
+    for (int i = 0; i < count; ++i) {
+        // Paints and follows a close request; no command of the user runs here, and the
+        // rename goes on to its end whatever arrives.
+        run.updateDisplay();
+        if (!list_.isChecked(i)) continue;
+        const std::string source = list_.textAt(i);
+        const RenameOutcome outcome = renameOne(plan, files, source);
+        if (outcome.error != 0) {
+            run.fail(source, outcome.error);
+        } else {
+            ++succeeded_;
+            if (!dryRun_) list_.setTextAt(i, outcome.target);
+        }
+        if (onEntry) onEntry(outcome);
+        run.step();
+    }
+    failed_ = run.failureCount();
+    run.hideProgress();
+    feedback_.setStatus(renameClosingText(succeeded_, failed_));
+    if (failed_ > 0) feedback_.setStatusDetails(failureDetails(run.failures()));
+}
+
+}  // namespace quorvel
