@@ -46,12 +46,10 @@ find "$tree" -iname '*.txt' | sort > "$work/find.txt"
 sort "$work/cli-order.txt" > "$work/cli.txt"
 cmp -s "$work/c.txt" "$work/find.txt" && cmp -s "$work/c.txt" "$work/cli.txt" ||
   { echo "the walkers disagree" >&2; exit 1; }
-window_count=$("$window" add-folder "$tree" | awk '{print $2}')
+window_count=$("$window" add-folder "$tree" | awk '{print $3}')
 [ "$window_count" = "$(wc -l < "$work/c.txt")" ] || { echo "the window found $window_count" >&2; exit 1; }
 echo "$(wc -l < "$work/c.txt") matching files, the same in all four"
 
-now() { echo "$EPOCHREALTIME"; }
-since() { awk -v a="$1" -v b="$(now)" 'BEGIN {printf "%.4f", b - a}'; }
 best() { awk -v a="$1" -v b="$2" 'BEGIN {print (a == "" || b < a) ? b : a}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 verdict() { awk -v r="$1" -v bar="$2" 'BEGIN {print (r <= bar) ? "ok" : "MISSED"}'; }
@@ -60,22 +58,31 @@ cold=0
 if sync && echo 3 > /proc/sys/vm/drop_caches 2>/dev/null; then cold=1; fi
 settle() { if [ "$1" = cold ]; then sync; echo 3 > /proc/sys/vm/drop_caches; fi; }
 
-# One series: best of the rounds for each command, the commands alternating within a round.
+# Wall and processor seconds (user + system) of one command, its output thrown away.
+TIMEFORMAT='%3R %3U %3S'
+timed() { { time "$@" > /dev/null; } 2>&1 | awk '{printf "%.3f %.3f", $1, $2 + $3}'; }
+
+# One series: for each command the best wall time and the best processor time of the rounds,
+# the commands alternating within a round. The processor times show the cost apart from the
+# waits of a shared machine.
 series() {
-  local mode=$1 c="" f="" q="" w="" t s
+  local mode=$1 cw="" cp="" fw="" fp="" qw="" qp="" ww="" wp="" r
   for _ in $(seq "$rounds"); do
-    settle "$mode"; t=$(now); "$walker" .txt "$tree" > /dev/null; s=$(since "$t"); c=$(best "$c" "$s")
-    settle "$mode"; t=$(now); find "$tree" -iname '*.txt' > /dev/null; s=$(since "$t"); f=$(best "$f" "$s")
-    settle "$mode"; t=$(now); "$cli" scan -- "$tree" > /dev/null; s=$(since "$t"); q=$(best "$q" "$s")
-    settle "$mode"; s=$("$window" add-folder "$tree"); echo "   window: $s"; w=$(best "$w" "${s%% *}")
+    settle "$mode"; r=($(timed "$walker" .txt "$tree")); cw=$(best "$cw" "${r[0]}"); cp=$(best "$cp" "${r[1]}")
+    settle "$mode"; r=($(timed find "$tree" -iname '*.txt')); fw=$(best "$fw" "${r[0]}"); fp=$(best "$fp" "${r[1]}")
+    settle "$mode"; r=($(timed "$cli" scan -- "$tree")); qw=$(best "$qw" "${r[0]}"); qp=$(best "$qp" "${r[1]}")
+    settle "$mode"; r=($("$window" add-folder "$tree")); ww=$(best "$ww" "${r[0]}"); wp=$(best "$wp" "${r[1]}")
+    echo "   C ${cw} s, find ${fw} s, cli ${qw} s, window ${r[0]} s (${r[*]:2})"
   done
   echo
-  echo "== scan figures, $mode cache, best of $rounds                       bar"
-  printf '%-52s %s\n' \
-    "minimal C walk: ${c} s" "(reference)" \
-    "find -iname: ${f} s = $(ratio "$f" "$c") x C" "(peer)" \
-    "quorvel-cli scan: ${q} s = $(ratio "$q" "$c") x C" "<= 1.1 x C: $(verdict "$(ratio "$q" "$c")" 1.1); ahead of find: $(verdict "$q" "$f")" \
-    "window add-folder: ${w} s = $(ratio "$w" "$c") x C" "<= 1.5 x C: $(verdict "$(ratio "$w" "$c")" 1.5)"
+  echo "== scan figures, $mode cache, best of $rounds: wall s (processor s)      bar"
+  printf '%-62s %s\n' \
+    "minimal C walk: ${cw} (${cp})" "(reference)" \
+    "find -iname: ${fw} (${fp}) = $(ratio "$fw" "$cw") x C ($(ratio "$fp" "$cp"))" "(peer)" \
+    "quorvel-cli scan: ${qw} (${qp}) = $(ratio "$qw" "$cw") x C ($(ratio "$qp" "$cp"))" \
+    "<= 1.1 x C: $(verdict "$(ratio "$qw" "$cw")" 1.1); ahead of find: $(verdict "$qw" "$fw")" \
+    "window add-folder: ${ww} (${wp}) = $(ratio "$ww" "$cw") x C ($(ratio "$wp" "$cp"))" \
+    "<= 1.5 x C: $(verdict "$(ratio "$ww" "$cw")" 1.5)"
 }
 
 echo "-- warm cache"

@@ -1,6 +1,7 @@
 // The window's side of the scan bars, offscreen, one measurement per run:
-//   window_scan_bench add-folder TREE  seconds of "添加目录" over TREE with the list shown, and the
-//                                      longest time the list went without painting meanwhile
+//   window_scan_bench add-folder TREE  seconds of "添加目录" over TREE with the list shown, then the
+//                                      processor seconds (user + system) it took, and how the
+//                                      window kept up meanwhile
 //   window_scan_bench cancel TREE MS   a search of the volume TREE, 按钮3 pressed again after MS
 //                                      ms: seconds from that press until the search has ended
 //   window_scan_bench append N         N entries appended one by one, the event pump called
@@ -18,6 +19,8 @@
 #include <QListView>
 #include <QPushButton>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,39 +45,53 @@ private:
     std::string folder_;
 };
 
-// Records the longest stretch between two paints of a widget.
-class PaintGaps : public QObject {
+// How the window kept up meanwhile: the longest stretch between two passes of its event loop
+// (when it could paint, follow a click or a close), and how often the list was painted.
+class Responsiveness : public QObject {
 public:
-    explicit PaintGaps(QWidget* w) {
-        w->installEventFilter(this);
+    explicit Responsiveness(QWidget* list) {
+        list->installEventFilter(this);
+        QObject::connect(&pass_, &QTimer::timeout, [this] { mark(); });
+    }
+    void start() {
         clock_.start();
-    }
-    void restart() {
-        clock_.restart();
-        last_ = 0;
-        longest_ = 0;
+        last_ = longest_ = 0;
         paints_ = 0;
+        pass_.start(0);
     }
-    double longestMs(qint64 end) const { return std::max(longest_, end - last_) / 1e6; }
+    void stop() {
+        mark();
+        pass_.stop();
+    }
+    double longestMs() const { return longest_ / 1e6; }
     int paints() const { return paints_; }
-    qint64 now() const { return clock_.nsecsElapsed(); }
 
 protected:
     bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() == QEvent::Paint) {
-            const qint64 t = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, t - last_);
-            last_ = t;
-            ++paints_;
-        }
+        if (e->type() == QEvent::Paint) ++paints_;
         return false;
     }
 
 private:
+    void mark() {
+        const qint64 t = clock_.nsecsElapsed();
+        longest_ = std::max(longest_, t - last_);
+        if (std::getenv("QUORVEL_BENCH_GAPS") && t - last_ > 30'000'000)
+            std::fprintf(stderr, "gap %.1f ms ending at %.1f ms\n", (t - last_) / 1e6, t / 1e6);
+        last_ = t;
+    }
+    QTimer pass_;
     QElapsedTimer clock_;
     qint64 last_ = 0, longest_ = 0;
     int paints_ = 0;
 };
+
+double processorSeconds() {
+    rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 }  // namespace
 
@@ -90,21 +107,24 @@ int main(int argc, char** argv) {
     const std::string mode = argv[1];
     MainWindow window(Startup{"/nonexistent", "/nonexistent", {}}, Services{files, desktop});
     window.feedback().setDialogs(std::make_unique<AnswerFolder>(mode == "add-folder" ? argv[2] : ""));
-    window.show();
+    // QUORVEL_BENCH_HIDDEN=1: the same without the window on screen, to see what showing costs.
+    if (qEnvironmentVariableIntValue("QUORVEL_BENCH_HIDDEN") == 0) window.show();
     QCoreApplication::processEvents();
     auto* list = window.findChild<QListView*>(QStringLiteral(u"选择列表框1"));
-    PaintGaps gaps(list->viewport());
+    Responsiveness kept(list->viewport());
     QElapsedTimer clock;
 
     if (mode == "add-folder") {
         QAction* addFolder = window.findChild<QAction*>(QStringLiteral(u"添加目录"));
-        gaps.restart();
+        kept.start();
+        const double cpu = processorSeconds();
         clock.start();
         addFolder->trigger();
         const qint64 ns = clock.nsecsElapsed();
-        QCoreApplication::processEvents();
-        std::printf("%.4f %d entries, longest without painting %.1f ms (%d paints)\n", ns / 1e9,
-                    window.fileList().count(), gaps.longestMs(gaps.now()), gaps.paints());
+        const double cpuUsed = processorSeconds() - cpu;
+        kept.stop();
+        std::printf("%.4f %.4f %d entries; event passes at most %.1f ms apart, the list painted %d times\n",
+                    ns / 1e9, cpuUsed, window.fileList().count(), kept.longestMs(), kept.paints());
     } else if (mode == "cancel" && argc == 4) {
         auto* box = window.findChild<QComboBox*>(QStringLiteral(u"驱动器框1"));
         box->addItem(QString::fromLocal8Bit(argv[2]), QByteArray(argv[2]));
@@ -133,6 +153,7 @@ int main(int argc, char** argv) {
         FileList& entries = window.fileList();
         std::string text = "/home/user/lyrics/album/track ";
         const std::size_t base = text.size();
+        kept.start();
         clock.start();
         for (int i = 0; i < n; ++i) {
             text.resize(base);
@@ -143,7 +164,9 @@ int main(int argc, char** argv) {
         }
         QCoreApplication::processEvents();
         const qint64 ns = clock.nsecsElapsed();
-        std::printf("%.4f %d entries, %.0f ns per entry\n", ns / 1e9, n, double(ns) / n);
+        kept.stop();
+        std::printf("%.4f %d entries, %.0f ns per entry; event passes at most %.1f ms apart\n", ns / 1e9, n,
+                    double(ns) / n, kept.longestMs());
     } else {
         std::fputs("unknown mode\n", stderr);
         return 2;
