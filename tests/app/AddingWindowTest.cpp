@@ -1,6 +1,8 @@
 #include "Adding.h"
+#include "QtDesktop.h"
 #include "WindowFixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -188,6 +190,21 @@ private slots:
         item("粘贴列表")->trigger();
         QCOMPARE(status(), q("x"));
         QCOMPARE(w.fileList().count(), 2);
+    }
+
+    // Files copied in a file manager reach the paste as their local paths, bytes intact.
+    void clipboardFilesArePastedAsLocalPaths() {
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\nfile:///m/%FF.lrc\r\n");
+        mime->setText(QStringLiteral("file:///m/a%20b.txt"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QtDesktop desktop;
+        QCOMPARE(desktop.clipboardText(), std::string("/m/a b.txt\n/m/\xff.lrc"));
+        MainWindow& w = start();
+        desktop_.clipboard = desktop.clipboardText();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), (std::vector<std::string>{"/m/a b.txt", "/m/\xff.lrc"}));
+        QGuiApplication::clipboard()->clear();
     }
 };
 
