@@ -6,6 +6,7 @@
 //                                      ms: seconds from that press until the search has ended
 //   window_scan_bench append N         N entries appended one by one, the event pump called
 //                                      after each as a scan does: seconds and ns per entry
+// QUORVEL_BENCH_GAPS=1 names every stretch over 30 ms without an event pass on stderr.
 #include "Dialogs.h"
 #include "MainWindow.h"
 #include "PosixFileSystem.h"
