@@ -133,6 +133,22 @@ private slots:
         QCOMPARE(w.fileList().count(), before + 800);
     }
 
+    // Closing the window during a scan stops it at once; the program then ends.
+    void closingDuringAFolderScanStopsIt() {
+        MainWindow& w = start();
+        dialogScript_.browseFolderAnswers = {makeBigTree(40, 20).toStdString()};
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (w.fileList().count() >= 30 && w.isVisible()) w.close();
+        });
+        closer.start(0);
+        item("添加目录")->trigger();
+        closer.stop();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.fileList().count() >= 30 && w.fileList().count() < 40);
+        QCOMPARE(w.runs().running(), 0);
+    }
+
     void driveSelectorListsMountedVolumesAsBytes() {
         start();
         auto* box = child<QComboBox>("驱动器框1");
