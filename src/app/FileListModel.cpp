@@ -6,14 +6,27 @@
 
 namespace quorvel {
 
+namespace {
+// The longest that appended rows wait: per 100,000 rows already shown, at least one step.
+constexpr qint64 kAppendWaitMsPerStep = 250;
+constexpr int kRowsPerStep = 100'000;
+}
+
 FileListModel::FileListModel(FileList& list, QObject* parent) : QAbstractListModel(parent), list_(list) {
     shown_ = list_.count();
     list_.addObserver(this);
+    appendsDue_.setSingleShot(true);
+    connect(&appendsDue_, &QTimer::timeout, this, &FileListModel::flush);
 }
 
 FileListModel::~FileListModel() { list_.removeObserver(this); }
 
 int FileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+QModelIndex FileListModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= shown_ || column != 0 || parent.isValid()) return {};
+    return createIndex(row, 0);
+}
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const {
     // Rows may briefly outlive their entries; the list reads those as empty and unticked.
@@ -46,10 +59,27 @@ Qt::ItemFlags FileListModel::flags(const QModelIndex& index) const {
 void FileListModel::schedule() {
     if (flushQueued_) return;
     flushQueued_ = true;
-    QMetaObject::invokeMethod(this, &FileListModel::flush, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &FileListModel::flushSoon, Qt::QueuedConnection);
 }
 
-void FileListModel::entriesAppended(int, int) { schedule(); }
+void FileListModel::flushSoon() {
+    const int waiting = list_.count() - shown_;
+    const bool onlyAppends = !resetPending_ && dirtyFirst_ < 0 && waiting > 0;
+    if (onlyAppends && shown_ > 0 && waiting < shown_ / 2 && sinceRowsShown_.isValid()) {
+        const qint64 wait = kAppendWaitMsPerStep * (1 + shown_ / kRowsPerStep);
+        const qint64 left = wait - sinceRowsShown_.elapsed();
+        if (left > 0) {
+            flushQueued_ = false;
+            if (!appendsDue_.isActive()) appendsDue_.start(static_cast<int>(left));
+            return;
+        }
+    }
+    flush();
+}
+
+void FileListModel::entriesAppended(int, int) {
+    if (!appendsDue_.isActive()) schedule();
+}
 
 void FileListModel::entryRemoved(int) {
     resetPending_ = true;
@@ -69,6 +99,7 @@ void FileListModel::entryChanged(int index) {
 
 void FileListModel::flush() {
     flushQueued_ = false;
+    appendsDue_.stop();
     const int count = list_.count();
     if (resetPending_) {
         beginResetModel();
@@ -76,6 +107,7 @@ void FileListModel::flush() {
         resetPending_ = false;
         dirtyFirst_ = dirtyLast_ = -1;
         endResetModel();
+        sinceRowsShown_.start();
         emit rowsRebuilt();
         return;
     }
@@ -83,10 +115,11 @@ void FileListModel::flush() {
         beginInsertRows(QModelIndex(), shown_, count - 1);
         shown_ = count;
         endInsertRows();
+        sinceRowsShown_.start();
     }
     if (dirtyFirst_ >= 0) {
         const int last = std::min(dirtyLast_, shown_ - 1);
-        if (dirtyFirst_ <= last) emit dataChanged(index(dirtyFirst_), index(last), {Qt::CheckStateRole, Qt::DisplayRole});
+        if (dirtyFirst_ <= last) emit dataChanged(index(dirtyFirst_, 0), index(last, 0), {Qt::CheckStateRole, Qt::DisplayRole});
         dirtyFirst_ = dirtyLast_ = -1;
     }
 }

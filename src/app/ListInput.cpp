@@ -1,6 +1,11 @@
 #include "ListInput.h"
 
+#include "QtDesktop.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFocusEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -57,6 +62,39 @@ void ListInput::restoreCurrent(int row) {
     quiet_ = true;
     setCurrentIndex(row >= 0 ? model()->index(row, 0) : QModelIndex());
     quiet_ = false;
+}
+
+void ListInput::acceptFileDrops() {
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
+}
+
+namespace {
+
+const QString kUriList = QStringLiteral("text/uri-list");
+
+// Only ever a copy: a drop taken as a move would let the source delete the files.
+bool takeAsCopy(QDropEvent* event) {
+    if (!event->mimeData()->hasFormat(kUriList) || !(event->possibleActions() & Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
+}
+
+}  // namespace
+
+void ListInput::dragEnterEvent(QDragEnterEvent* event) { takeAsCopy(event); }
+
+void ListInput::dragMoveEvent(QDragMoveEvent* event) { takeAsCopy(event); }
+
+void ListInput::dropEvent(QDropEvent* event) {
+    if (!takeAsCopy(event)) return;
+    // The raw list, not QMimeData::urls(): a name that is not UTF-8 keeps its bytes.
+    const QByteArray list = event->mimeData()->data(kUriList);
+    emit filesDropped(localPathListOfUriList(list.toStdString()));
 }
 
 void ListInput::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

@@ -2,6 +2,9 @@
 
 #include <QListView>
 
+#include <string>
+#include <vector>
+
 namespace quorvel {
 
 // The list 选择列表框1 and what the user does to it: the right button and the context-menu
@@ -13,11 +16,15 @@ public:
     explicit ListInput(QWidget* parent = nullptr);
     // Shows row as current again after the rows were rebuilt; the user chose nothing new.
     void restoreCurrent(int row);
+    // From now on files dropped on the list are handed over by filesDropped.
+    void acceptFileDrops();
 
 signals:
     void popupRequested();
     // The user made this row the current entry (-1: none).
     void currentChosen(int row);
+    // Local files dropped on the list, in order, as the file system's bytes.
+    void filesDropped(const std::vector<std::string>& paths);
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -26,6 +33,9 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     bool quiet_ = false;  // the current entry changes without the user's choice

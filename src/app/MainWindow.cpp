@@ -1,10 +1,12 @@
 #include "MainWindow.h"
 
+#include "Adding.h"
 #include "FileListModel.h"
 #include "IniFile.h"
 #include "Insertion.h"
 #include "ListInput.h"
 #include "Maintenance.h"
+#include "MountTable.h"
 #include "Mp3Rename.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
@@ -31,7 +33,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
-#include <QStorageInfo>
 
 namespace quorvel {
 
@@ -55,19 +56,21 @@ void paintText(QWidget* w, const QColor& color) {
 }
 
 // The volumes that hold files, for the drive search: shown by mount point, kept as bytes.
+// The search reads the same mount table to stay on the chosen one. The home folder's volume
+// is chosen at start.
 void fillVolumes(QComboBox* box) {
-    QList<QStorageInfo> volumes;
-    for (const QStorageInfo& v : QStorageInfo::mountedVolumes()) {
-        const QByteArray type = v.fileSystemType();
-        if (!v.isValid() || !v.isReady() || type == "proc" || type == "sysfs" || type == "devtmpfs" ||
-            type.startsWith("cgroup") || type == "squashfs")
-            continue;
-        volumes << v;
+    const std::string home = textconv::pathBytes(QDir::homePath());
+    int homeVolume = -1;
+    std::size_t longest = 0;
+    for (const Mount& v : searchableVolumes(readMountTable())) {
+        box->addItem(textconv::displayPath(v.point), QByteArray::fromStdString(v.point));
+        const std::string prefix = v.point == "/" ? v.point : v.point + "/";
+        if ((home == v.point || home.starts_with(prefix)) && v.point.size() >= longest) {
+            longest = v.point.size();
+            homeVolume = box->count() - 1;
+        }
     }
-    std::sort(volumes.begin(), volumes.end(),
-              [](const QStorageInfo& a, const QStorageInfo& b) { return a.rootPath() < b.rootPath(); });
-    for (const QStorageInfo& v : volumes) box->addItem(v.rootPath(), QFile::encodeName(v.rootPath()));
-    box->setCurrentIndex(box->findText(QStorageInfo(QDir::homePath()).rootPath()));
+    box->setCurrentIndex(homeVolume);
 }
 
 }  // namespace
@@ -189,9 +192,12 @@ void MainWindow::createCommands(Services services) {
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
+    adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
+                                       *maintenance_, runs_);
 
-    fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *maintenance_, *transfer_);
-    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *maintenance_, services.desktop, *rename_);
+    fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *adding_, *maintenance_, *transfer_);
+    optionsMenu_ =
+        std::make_unique<OptionsMenu>(menuBar(), *controls_, *adding_, *maintenance_, services.desktop, *rename_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this);
 
     // A close during a long command ends the program once the outermost command returns.
@@ -203,6 +209,9 @@ void MainWindow::createCommands(Services services) {
 
 void MainWindow::bindEvents() {
     connect(addButton_, &QPushButton::clicked, this, [this] { insertion_->startOrCancel(); });
+    connect(searchButton_, &QPushButton::clicked, this, [this] { adding_->searchOrCancel(); });
+    connect(listView_, &ListInput::filesDropped, this,
+            [this](const std::vector<std::string>& paths) { adding_->filesDropped(paths); });
     connect(clearButton_, &QPushButton::clicked, this, [this] {
         edit_->clear();
         feedback_->setStatus("就绪。");
@@ -226,6 +235,7 @@ void MainWindow::created(const Startup& startup) {
     setWindowTitle(QStringLiteral("Quorvel1.7"));
     settingsPath_ = settingsFilePath(startup.programDir, startup.userConfigDir);
     searchButton_->setFocus();
+    listView_->acceptFileDrops();
     attachSkin(readIniValue(settingsPath_, kSkinSection, kSkinKey, kDefaultSkin));
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {

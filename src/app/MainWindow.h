@@ -21,6 +21,7 @@ class QStatusBar;
 
 namespace quorvel {
 
+class Adding;
 class DesktopPort;
 class FileListModel;
 class FileMenu;
@@ -103,6 +104,7 @@ private:
     std::unique_ptr<Maintenance> maintenance_;
     std::unique_ptr<Transfer> transfer_;
     std::unique_ptr<RenameMp3Files> rename_;
+    std::unique_ptr<Adding> adding_;
     std::unique_ptr<FileMenu> fileMenu_;
     std::unique_ptr<OptionsMenu> optionsMenu_;
     std::unique_ptr<HelpMenu> helpMenu_;

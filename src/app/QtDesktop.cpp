@@ -68,6 +68,15 @@ int errnoOf(const GError* error) {
 
 std::string localPathsOfUriList(const std::string& uriList) {
     std::string paths;
+    for (const std::string& path : localPathListOfUriList(uriList)) {
+        if (!paths.empty()) paths += '\n';
+        paths += path;
+    }
+    return paths;
+}
+
+std::vector<std::string> localPathListOfUriList(const std::string& uriList) {
+    std::vector<std::string> paths;
     std::size_t start = 0;
     while (start < uriList.size()) {
         auto end = uriList.find('\n', start);
@@ -77,9 +86,7 @@ std::string localPathsOfUriList(const std::string& uriList) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line.front() == '#') continue;
         CharPtr path(g_filename_from_uri(line.c_str(), nullptr, nullptr));
-        if (!path) continue;
-        if (!paths.empty()) paths += '\n';
-        paths += path.get();
+        if (path) paths.emplace_back(path.get());
     }
     return paths;
 }

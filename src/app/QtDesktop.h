@@ -21,5 +21,7 @@ public:
 
 // The local paths of a text/uri-list, one per line; other addresses and comments are left out.
 std::string localPathsOfUriList(const std::string& uriList);
+// The same paths one by one, so a name holding a line break stays whole.
+std::vector<std::string> localPathListOfUriList(const std::string& uriList);
 
 }  // namespace quorvel

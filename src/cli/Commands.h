@@ -12,6 +12,7 @@ struct Command {
 
 int runInsert(int argc, char** argv);
 int runTags(int argc, char** argv);
+int runScan(int argc, char** argv);
 int runRename(int argc, char** argv);
 
 // Every usage line, on stderr.

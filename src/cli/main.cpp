@@ -10,6 +10,7 @@ namespace {
 constexpr Command kCommands[] = {
     {"insert", "insert [--end] (--text TEXT | --text-file FILE) [--] FILE...", runInsert},
     {"tags", "tags FILE...", runTags},
+    {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
     {"rename", "rename --to FOLDER [--dry-run] [--] FILE...", runRename},
 };
 }  // namespace

@@ -237,38 +237,44 @@ std::int64_t PosixFileSystem::size(const std::string& path) {
 }
 
 int PosixFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-    entries.clear();
-    const int fd = retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-    if (fd < 0) return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        const int err = errno;
-        ::close(fd);
+    // Straight from getdents64 into entries, reusing their strings: a scan lists thousands of
+    // folders, and opendir would add an fstat and a fcntl to each.
+    std::size_t used = 0;
+    const auto finish = [&](int err) {
+        entries.resize(err == 0 ? used : 0);
         return err;
-    }
-    errno = 0;
-    while (const dirent* d = ::readdir(dir)) {
-        const std::string_view name = d->d_name;
-        if (name == "." || name == "..") continue;
-        FolderEntry entry{std::string(name), FolderEntry::Kind::Other};
-        unsigned char type = d->d_type;
-        if (type == DT_UNKNOWN || type == DT_LNK) {
-            struct stat st {};
-            // A link counts by what it leads to, except that it never counts as a folder.
-            if (::fstatat(fd, d->d_name, &st, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) && type != DT_LNK ? DT_DIR : DT_UNKNOWN);
-            else
-                type = DT_UNKNOWN;
+    };
+    Fd fd(retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY); }));
+    if (fd.get() < 0) return finish(errno);
+    alignas(8) static thread_local char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = retry([&] { return ::getdents64(fd.get(), buffer, sizeof buffer); });
+        if (got < 0) return finish(errno);
+        if (got == 0) break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* d = reinterpret_cast<const dirent64*>(buffer + at);
+            at += d->d_reclen;
+            const std::string_view name = d->d_name;
+            if (name == "." || name == "..") continue;
+            unsigned char type = d->d_type;
+            if (type == DT_UNKNOWN || type == DT_LNK) {
+                struct stat st {};
+                // A link counts by what it leads to, except that it never counts as a folder.
+                if (::fstatat(fd.get(), d->d_name, &st, type == DT_LNK ? 0 : AT_SYMLINK_NOFOLLOW) == 0)
+                    type = S_ISREG(st.st_mode) ? DT_REG : (S_ISDIR(st.st_mode) && type != DT_LNK ? DT_DIR : DT_UNKNOWN);
+                else
+                    type = DT_UNKNOWN;
+            }
+            const FolderEntry::Kind kind = type == DT_REG   ? FolderEntry::Kind::File
+                                           : type == DT_DIR ? FolderEntry::Kind::Folder
+                                                            : FolderEntry::Kind::Other;
+            if (used == entries.size()) entries.emplace_back();
+            entries[used].name.assign(name);
+            entries[used].kind = kind;
+            ++used;
         }
-        entry.kind = type == DT_REG ? FolderEntry::Kind::File
-                     : type == DT_DIR ? FolderEntry::Kind::Folder
-                                      : FolderEntry::Kind::Other;
-        entries.push_back(std::move(entry));
-        errno = 0;
     }
-    const int err = errno;
-    ::closedir(dir);
-    return err;
+    return finish(0);
 }
 
 int PosixFileSystem::copyNoReplace(const std::string& from, const std::string& to) {

@@ -23,7 +23,9 @@ public:
     virtual bool exists(const std::string& path) = 0;
     // Size in bytes; -1 when the file is missing or cannot be read.
     virtual std::int64_t size(const std::string& path) = 0;
-    // The names of one folder (without "." and ".."), in no particular order.
+    // Replaces entries by the names of one folder (without "." and ".."), in no particular
+    // order; empty on an error. Callers that list many folders pass the same vector again,
+    // so its strings are reused.
     [[nodiscard]] virtual int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Never replace an existing target and never leave a partial one; EEXIST when it exists.
     [[nodiscard]] virtual int copyNoReplace(const std::string& from, const std::string& to) = 0;

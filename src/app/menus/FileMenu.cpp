@@ -1,5 +1,6 @@
 #include "FileMenu.h"
 
+#include "Adding.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Transfer.h"
@@ -9,11 +10,12 @@
 
 namespace quorvel {
 
-FileMenu::FileMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, Transfer& transfer)
+FileMenu::FileMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
+                   Transfer& transfer)
     : menu_(addTopMenu(bar, "文件")) {
     using M = SelectionMember;
-    addMenuItem(menu_, "添加文件", [] {});
-    addMenuItem(menu_, "添加目录", [] {});
+    addMenuItem(menu_, "添加文件", [&adding] { adding.addFile(); });
+    addMenuItem(menu_, "添加目录", [&adding] { adding.addFolder(); });
     QAction* openFolder = addMenuItem(menu_, "打开所在文件夹", [&maintenance] { maintenance.openFolder(); });
     QAction* remove = addMenuItem(menu_, "移除选中文件", [&maintenance] { maintenance.removeChecked(); });
     QAction* del = addMenuItem(menu_, "删除选中文件", [&maintenance] { maintenance.deleteChecked(); });

@@ -1,5 +1,6 @@
 #include "OptionsMenu.h"
 
+#include "Adding.h"
 #include "DesktopPort.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
@@ -10,12 +11,12 @@
 
 namespace quorvel {
 
-OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop,
-                         RenameMp3Files& rename) {
+OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
+                         DesktopPort& desktop, RenameMp3Files& rename) {
     using M = SelectionMember;
     QMenu* menu = addTopMenu(bar, "选项");
     controls.addMember(M::CopyList, addMenuItem(menu, "复制列表", [&maintenance] { maintenance.copyList(); }));
-    addMenuItem(menu, "粘贴列表", [] {});
+    addMenuItem(menu, "粘贴列表", [&adding] { adding.pasteList(); });
     controls.addMember(M::Find, addMenuItem(menu, "查找", [&maintenance] { maintenance.find(); }));
     controls.addMember(M::Dedupe, addMenuItem(menu, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
     addMenuItem(menu, "统计文件数", [&maintenance] { maintenance.countEntries(); });

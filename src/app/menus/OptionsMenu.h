@@ -4,6 +4,7 @@ class QMenuBar;
 
 namespace quorvel {
 
+class Adding;
 class DesktopPort;
 class Maintenance;
 class RenameMp3Files;
@@ -12,8 +13,8 @@ class WindowControls;
 // "选项": the list as a whole, the clipboard, the display, the MP3 rename and the skin.
 class OptionsMenu {
 public:
-    OptionsMenu(QMenuBar* bar, WindowControls& controls, Maintenance& maintenance, DesktopPort& desktop,
-                RenameMp3Files& rename);
+    OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
+                DesktopPort& desktop, RenameMp3Files& rename);
 };
 
 }  // namespace quorvel

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "DesktopPort.h"
+#include "FeedbackPort.h"
+#include "FileList.h"
+#include "FileSystem.h"
+#include "MountTable.h"
+#include "RunTracker.h"
+#include "ScanControls.h"
+#include "ScanFolder.h"
+#include "SelectionControls.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+class Maintenance;
+
+// The ways files come into the list: the file dialog, the folder scan, the volume search,
+// drops and the clipboard. One per window: it holds the scan pattern and the cancel flag
+// that every scan of the window shares.
+class Adding {
+public:
+    Adding(FileList& list, FeedbackPort& feedback, SelectionControls& selection, ScanControls& scan,
+           FileSystem& files, DesktopPort& desktop, Maintenance& maintenance, RunTracker& tracker);
+
+    void addFile();          // "添加文件"
+    void addFolder();        // "添加目录"
+    void searchOrCancel();   // click on 按钮3
+    // Files dropped on the list, in order, as local paths.
+    void filesDropped(const std::vector<std::string>& paths);
+    void pasteList();        // "粘贴列表"
+
+    const ScanState& scanState() const { return state_; }
+    // Where the volume search reads the mount table; tests give their own.
+    void setMountTable(std::function<std::vector<Mount>()> read) { readMounts_ = std::move(read); }
+
+private:
+    // Runs ScanFolder over folder, appending what it finds; boundaries: folders not entered.
+    void scan(const std::string& folder, std::unordered_set<std::string> boundaries);
+    void enableAndHideHint();
+
+    FileList& list_;
+    FeedbackPort& feedback_;
+    SelectionControls& selection_;
+    ScanControls& controls_;
+    FileSystem& files_;
+    DesktopPort& desktop_;
+    Maintenance& maintenance_;
+    RunTracker& tracker_;
+    ScanState state_;
+    std::string lastFileFolder_;
+    std::function<std::vector<Mount>()> readMounts_;
+};
+
+// The filter of the file dialog, items separated by '|'.
+inline constexpr const char* kAddFileFilter = "文本文件（*.txt）|*.txt|歌词文件（*.lrc）|*.lrc";
+
+// Drops keep a path whose last three bytes are "txt", "lrc" or "mp3", exactly.
+bool droppedNameAccepted(const std::string& path);
+
+// The lines of a pasted text: split at "\r\n" and at "\n"; empty lines are kept here.
+std::vector<std::string> pastedLines(const std::string& text);
+
+}  // namespace quorvel

@@ -1,0 +1,228 @@
+#include "Adding.h"
+#include "QtDesktop.h"
+#include "WindowFixture.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+using test::q;
+using test::writeFile;
+
+namespace {
+
+std::vector<std::string> texts(const FileList& list) {
+    std::vector<std::string> out;
+    for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i));
+    return out;
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(std::vector<std::string>)
+
+class AddingWindowTest : public QObject, public test::WindowFixture {
+    Q_OBJECT
+
+    // dir/tree with a.txt, b.lrc and sub/c.TXT; its path.
+    QString makeTree() {
+        QDir(dir_.path()).mkpath(QStringLiteral("tree/sub"));
+        for (const char* f : {"tree/a.txt", "tree/b.lrc", "tree/sub/c.TXT"}) writeFile(path(f), "x");
+        return path("tree");
+    }
+    // folders x files empty .txt files under dir/big.
+    QString makeBigTree(int folders, int files) {
+        for (int d = 0; d < folders; ++d) {
+            const QString folder = path("big") + QStringLiteral("/d%1").arg(d, 3, 10, QChar(u'0'));
+            QDir().mkpath(folder);
+            for (int f = 0; f < files; ++f) writeFile(folder + QStringLiteral("/f%1.txt").arg(f), "");
+        }
+        return path("big");
+    }
+    void chooseVolume(const QString& folder) {
+        auto* box = child<QComboBox>("驱动器框1");
+        box->addItem(folder, QFile::encodeName(folder));
+        box->setCurrentIndex(box->count() - 1);
+    }
+    // Drags mime over the list and drops it there; the action the drop was taken as.
+    Qt::DropAction drop(QMimeData* mime, Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction) {
+        QWidget* target = child<QListView>("选择列表框1")->viewport();
+        const QPointF at(40, 40);
+        QDragEnterEvent enter(at.toPoint(), offered, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent dropped(at, offered, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        return dropped.isAccepted() ? dropped.dropAction() : Qt::IgnoreAction;
+    }
+
+private slots:
+    void cleanup() { reset(); }
+
+    void addFileTakesTheDialogsAnswer() {
+        MainWindow& w = start();
+        dialogScript_.chooseFileAnswers = {{false, ""}, {true, "/songs/\xff.lrc"}};
+        item("添加文件")->trigger();
+        QCOMPARE(w.fileList().count(), 0);
+        QVERIFY(child<QLabel>("标签2")->isVisible());
+        item("添加文件")->trigger();
+        QCOMPARE(texts(w.fileList()), std::vector<std::string>{"/songs/\xff.lrc"});
+        QCOMPARE(dialogScript_.calls.front(), "chooseFile:" + std::string(kAddFileFilter));
+        QVERIFY(!child<QLabel>("标签2")->isVisible());
+        QVERIFY(item("移除选中文件")->isEnabled());
+        QCOMPARE(status(), QString());
+    }
+
+    void addFolderScansTheChosenFolder() {
+        MainWindow& w = start();
+        const QString tree = makeTree();
+        dialogScript_.browseFolderAnswers = {tree.toStdString()};
+        item("添加目录")->trigger();
+        const std::string t = tree.toStdString();
+        QCOMPARE(texts(w.fileList()), (std::vector<std::string>{t + "/a.txt", t + "/sub/c.TXT"}));
+        QCOMPARE(dialogScript_.calls, std::vector<std::string>{"browseFolder:添加目录"});
+        QCOMPARE(status(), q("就绪。"));
+        QVERIFY(!child<QLabel>("标签2")->isVisible());
+        QTRY_COMPARE(child<QListView>("选择列表框1")->model()->rowCount(), 2);
+        // The pattern box decides.
+        child<QComboBox>("组合框1")->setCurrentIndex(1);
+        dialogScript_.browseFolderAnswers = {tree.toStdString()};
+        item("添加目录")->trigger();
+        QCOMPARE(w.fileList().textAt(2), t + "/b.lrc");
+    }
+
+    // The second click reaches the search through its event pump; the window keeps painting.
+    void searchButtonStartsAndCancels() {
+        MainWindow& w = start();
+        chooseVolume(makeBigTree(40, 20));
+        auto* button = child<QPushButton>("按钮3");
+        QStringList seen;
+        QTimer clicker;
+        connect(&clicker, &QTimer::timeout, [&] {
+            if (button->text() == q("取消") && w.fileList().count() >= 30) {
+                seen << button->text() << status();
+                QTest::mouseClick(button, Qt::LeftButton);
+                seen << button->text();
+            }
+        });
+        clicker.start(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        clicker.stop();
+        QCOMPARE(seen, QStringList({q("取消"), q("正在搜索中，请稍候……"), q("搜寻")}));
+        QCOMPARE(button->text(), q("搜寻"));
+        QCOMPARE(status(), q("就绪。"));
+        // Cancelled at the next folder: the folder in hand was finished, no more.
+        QVERIFY(w.fileList().count() >= 40 && w.fileList().count() < 800);
+        QCOMPARE(w.fileList().count() % 20, 0);
+        QVERIFY(item("移除选中文件")->isEnabled());
+
+        // A new search runs to its end.
+        const int before = w.fileList().count();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(w.fileList().count(), before + 800);
+    }
+
+    // Closing the window during a scan stops it at once; the program then ends.
+    void closingDuringAFolderScanStopsIt() {
+        MainWindow& w = start();
+        dialogScript_.browseFolderAnswers = {makeBigTree(40, 20).toStdString()};
+        QTimer closer;
+        connect(&closer, &QTimer::timeout, [&] {
+            if (w.fileList().count() >= 30 && w.isVisible()) w.close();
+        });
+        closer.start(0);
+        item("添加目录")->trigger();
+        closer.stop();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.fileList().count() >= 30 && w.fileList().count() < 40);
+        QCOMPARE(w.runs().running(), 0);
+    }
+
+    void driveSelectorListsMountedVolumesAsBytes() {
+        start();
+        auto* box = child<QComboBox>("驱动器框1");
+        const int root = box->findData(QByteArray("/"));
+        QVERIFY(root >= 0);
+        QCOMPARE(box->itemText(root), QStringLiteral("/"));
+        QVERIFY(box->currentIndex() >= 0);
+        QVERIFY(QDir::homePath().startsWith(box->currentText()));
+        QVERIFY(box->findText(QStringLiteral("/proc")) < 0);
+    }
+
+    void drops_data() {
+        QTest::addColumn<QByteArray>("uriList");
+        QTest::addColumn<std::vector<std::string>>("added");
+        QTest::newRow("by exact last bytes") << QByteArray("file:///a.txt\r\nfile:///B.TXT\r\nfile:///c.mp3\r\nfile:///d.doc\r\n")
+                                             << std::vector<std::string>{"/a.txt", "/c.mp3"};
+        QTest::newRow("not UTF-8, escaped") << QByteArray("file:///m/%FF%20x.lrc\r\n")
+                                            << std::vector<std::string>{"/m/\xff x.lrc"};
+        QTest::newRow("folder and other addresses") << QByteArray("file:///home\r\nhttp://h/a.txt\r\n# c.txt\r\n")
+                                                    << std::vector<std::string>{};
+        QTest::newRow("bare line ends") << QByteArray("file:///x/notes.atxt\nfile:///x/y.lrc")
+                                        << std::vector<std::string>{"/x/notes.atxt", "/x/y.lrc"};
+    }
+    void drops() {
+        QFETCH(QByteArray, uriList);
+        QFETCH(std::vector<std::string>, added);
+        MainWindow& w = start();
+        QMimeData mime;
+        mime.setData(QStringLiteral("text/uri-list"), uriList);
+        QCOMPARE(drop(&mime), Qt::CopyAction);  // never a move: the source keeps its files
+        QCOMPARE(texts(w.fileList()), added);
+        QCOMPARE(child<QLabel>("标签2")->isVisible(), added.empty());
+        QCOMPARE(status(), QString());
+    }
+
+    void dropsWithoutFilesOrCopyAreRefused() {
+        MainWindow& w = start();
+        QMimeData text;
+        text.setText(QStringLiteral("/a.txt"));
+        QCOMPARE(drop(&text), Qt::IgnoreAction);
+        QMimeData moveOnly;
+        moveOnly.setData(QStringLiteral("text/uri-list"), "file:///a.txt\r\n");
+        QCOMPARE(drop(&moveOnly, Qt::MoveAction), Qt::IgnoreAction);
+        QCOMPARE(w.fileList().count(), 0);
+    }
+
+    void pasteAppendsTheLinesAndRemovesDuplicates() {
+        MainWindow& w = start({"/old/a.txt"});
+        desktop_.clipboard = "/new/b.txt\r\n/old/a.txt\n\n/new/b.txt\r\n";
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), (std::vector<std::string>{"/old/a.txt", "/new/b.txt"}));
+        QCOMPARE(status(), q("粘贴列表成功！"));
+        desktop_.clipboard.clear();
+        w.feedback().setStatus("x");
+        item("粘贴列表")->trigger();
+        QCOMPARE(status(), q("x"));
+        QCOMPARE(w.fileList().count(), 2);
+    }
+
+    // Files copied in a file manager reach the paste as their local paths, bytes intact.
+    void clipboardFilesArePastedAsLocalPaths() {
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\nfile:///m/%FF.lrc\r\n");
+        mime->setText(QStringLiteral("file:///m/a%20b.txt"));
+        QGuiApplication::clipboard()->setMimeData(mime);
+        QtDesktop desktop;
+        QCOMPARE(desktop.clipboardText(), std::string("/m/a b.txt\n/m/\xff.lrc"));
+        MainWindow& w = start();
+        desktop_.clipboard = desktop.clipboardText();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), (std::vector<std::string>{"/m/a b.txt", "/m/\xff.lrc"}));
+        QGuiApplication::clipboard()->clear();
+    }
+};
+
+QUORVEL_WINDOW_TEST(AddingWindowTest)
+#include "AddingWindowTest.moc"
