@@ -77,9 +77,9 @@ void Insertion::insertInto(BatchRun& run, std::string path) {
     }
     int error = 0;
     if (controls_.frontSelected())
-        error = insertIntoOpenFile(target.fd(), controls_.insertionText(), InsertPlacement::Front);
+        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::Front);
     else if (controls_.endSelected())
-        error = insertIntoOpenFile(target.fd(), controls_.insertionText(), InsertPlacement::End);
+        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::End);
     // Counted for every opened file, changed or not.
     run.step();
     const int closeError = target.close();
