@@ -121,7 +121,7 @@ MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, con
 
 MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                    std::string_view text) {
-    if (journal.begin(plan, path, {}, {}) != 0) return {kNoRoomForJournal};
+    if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
     if (int err = writeAll(fd, {text}, plan.oldSize, journal.hooks())) {
         if (restoreLength(fd, plan.oldSize) == 0 && journal.done() == 0) return {err};
         return {err, true};
