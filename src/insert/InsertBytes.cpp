@@ -91,11 +91,17 @@ int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std
 // A small moved part, read whole: saved with the entry, then text and part written at
 // once. Recovery writes both again from the journal.
 MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
-                        std::string_view text) {
+                        std::string_view text, std::string_view whole) {
     const auto moved = static_cast<std::size_t>(plan.oldSize - plan.offset);
-    auto buffer = std::make_unique_for_overwrite<char[]>(moved);
-    if (int err = readAll(fd, buffer.get(), moved, plan.offset)) return {err};
-    const std::string_view saved(buffer.get(), moved);
+    std::unique_ptr<char[]> buffer;
+    std::string_view saved;
+    if (whole.size() == plan.oldSize) {
+        saved = whole.substr(static_cast<std::size_t>(plan.offset));
+    } else {
+        buffer = std::make_unique_for_overwrite<char[]>(moved);
+        if (int err = readAll(fd, buffer.get(), moved, plan.offset)) return {err};
+        saved = std::string_view(buffer.get(), moved);
+    }
     if (journal.begin(plan, path, text, saved) != 0) return {kNoRoomForJournal};
     if (int err = writeAll(fd, {text, saved}, plan.offset, journal.hooks())) {
         // Put the saved part back and cut off what grew (a full disk, a size limit).
@@ -142,7 +148,7 @@ int restoreLength(int fd, std::uint64_t length) {
 }
 
 MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
-                          std::string_view bytes, const MoveTuning& tuning) {
+                          std::string_view bytes, const MoveTuning& tuning, std::string_view whole) {
     if (plan.offset > plan.oldSize) return {EINVAL};
     if (bytes.empty()) return {};
     if (bytes.size() > kMaxFileLength - plan.oldSize) return {EFBIG};
@@ -154,18 +160,22 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
         outcome = append(journal, fd, plan, path, bytes);
     } else if (plan.oldSize - plan.offset <= plan.chunk) {
         plan.kind = EntryKind::SmallFront;
-        outcome = insertSmall(journal, fd, plan, path, bytes);
+        outcome = insertSmall(journal, fd, plan, path, bytes, whole);
     } else {
         plan.kind = EntryKind::LargeFront;
         outcome = insertLarge(journal, fd, plan, path, bytes, tuning);
     }
-    if (outcome.error == 0) {
-        // Another program that ignores the lock may have cut or grown the file meanwhile.
+    if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
+        // Another program that ignores the lock may have cut or grown the file during the
+        // long move.
         std::uint64_t now = 0;
         if (int err = fileSize(fd, now))
             outcome.error = err;
         else if (now != plan.oldSize + bytes.size())
             outcome.error = kChangedMeanwhile;
+        // Written before the file's lock is let go: from then on the file is others' again.
+        // A one-write entry needs no such mark: the recovery tells a finished write by
+        // the content, and a running owner's entry is never taken for a stopped one.
         if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
     } else if (outcome.error == kChangedMeanwhile && outcome.unfinished) {
         // The other program's change wins; nothing of ours can be put back over it.

@@ -36,9 +36,11 @@ struct MoveOutcome {
 // that exists nowhere else is overwritten, it is saved in the journal with the progress,
 // so at every instant file and journal together hold exactly the old or exactly the new
 // content. A failure before the first overwrite leaves the file as it was.
+// whole: the file's bytes when the caller has already read them all, else empty.
 // error: 0, an errno, kChangedMeanwhile or kNoRoomForJournal.
 [[nodiscard]] MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
-                                        std::string_view bytes, const MoveTuning& tuning);
+                                        std::string_view bytes, const MoveTuning& tuning,
+                                        std::string_view whole = {});
 
 // Recovery of a front insertion interrupted while bytes [cut, end) moved back by
 // text.size() (slot: where the journal keeps the overlap), or, with cut == end == offset,

@@ -10,9 +10,11 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 
 namespace quorvel {
 
@@ -60,18 +62,21 @@ int checkFileSystem(int fd, dev_t dev) {
     return lastPseudo ? kNotARealFile : 0;
 }
 
+// Our programs never change their working directory, so it is asked for once.
 std::string absolutePath(const std::string& path) {
     if (path.starts_with('/')) return path;
-    char buffer[4096];
-    if (::getcwd(buffer, sizeof buffer) == nullptr) return path;
-    return std::string(buffer) + "/" + path;
+    static const std::string cwd = [] {
+        char buffer[4096];
+        return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);
+    }();
+    return cwd.empty() ? path : cwd + "/" + path;
 }
 
-// The first bytes of the file, fewer when it is shorter.
-int readHead(int fd, char (&head)[4], std::size_t& got) {
+// The first size bytes of the file, fewer when it is shorter.
+int readHead(int fd, char* head, std::size_t size, std::size_t& got) {
     got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
+    while (got < size) {
+        const ssize_t n = ::pread(fd, head + got, size - got, static_cast<off_t>(got));
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -110,9 +115,9 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if ((err = checkFileSystem(fd, st.st_dev)) != 0) {
-    } else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        err = errno;
+    else
+        err = checkFileSystem(fd, st.st_dev);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     if (err != 0) {
         ::close(fd);
         return err;
@@ -134,25 +139,32 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
     const int fd = target.fd();
     if (int err = session.lockTarget(fd, target.device(), target.inode())) return err;
 
-    char head[4];
+    // A small file is read whole at once, which also tells its length: its mark and the
+    // bytes that move in one read. A longer one is asked for its length.
+    const std::size_t want = placement == InsertPlacement::Front ? tuning.chunkBytes + 1 : std::size_t{4};
+    if (session.buffer.size() < want) session.buffer.resize(want);
+    char* const head = session.buffer.data();
     std::size_t got = 0;
-    if (int err = readHead(fd, head, got)) return err;
-    const ByteOrderMark mark = detectByteOrderMark(std::string_view(head, got));
+    if (int err = readHead(fd, head, want, got)) return err;
+    std::uint64_t size = got;
+    if (got == want) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return errno;
+        size = static_cast<std::uint64_t>(st.st_size);
+    }
+    const ByteOrderMark mark = detectByteOrderMark(std::string_view(head, std::min<std::size_t>(got, 4)));
     const std::string encoded = mark == ByteOrderMark::None ? std::string() : encodeForMark(utf8Text, mark);
     const std::string_view bytes = mark == ByteOrderMark::None ? utf8Text : std::string_view(encoded);
+    const std::string_view whole = got < want ? std::string_view(head, got) : std::string_view{};
 
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    // The path may name another file by now; the descriptor is what counts.
-    if (st.st_dev != target.device() || st.st_ino != target.inode()) return kChangedMeanwhile;
     EntryPlan plan;
-    plan.dev = st.st_dev;
-    plan.ino = st.st_ino;
-    plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+    plan.dev = target.device();
+    plan.ino = target.inode();
+    plan.oldSize = size;
     plan.offset = placement == InsertPlacement::End ? plan.oldSize : byteOrderMarkLength(mark);
     if (plan.offset > plan.oldSize) return kChangedMeanwhile;
 
-    const MoveOutcome outcome = insertBytesAt(session.journal(), fd, plan, target.path(), bytes, tuning);
+    const MoveOutcome outcome = insertBytesAt(session.journal(), fd, plan, target.path(), bytes, tuning, whole);
     if (!outcome.unfinished) return outcome.error;
     // Neither old nor new: leave the entry as a stopped process's and try to finish it at
     // once (a passing error); otherwise the next start, or the next insertion into this

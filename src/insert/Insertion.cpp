@@ -1,6 +1,7 @@
 #include "Insertion.h"
 
 #include "BatchRun.h"
+#include "Journal.h"
 
 #include <string>
 
@@ -57,6 +58,8 @@ void Insertion::runBatch() {
             if (!list_.isChecked(i)) continue;
             insertInto(run, list_.textAt(i));
         }
+        // The batch's journal goes with it; a later batch makes a new one.
+        closeProcessJournal();
         controls_.setAddButtonCaption(kAddCaption);
         run.report(kDone);
         run.hideProgress();

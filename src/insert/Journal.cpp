@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -77,6 +78,17 @@ struct EntryHeader {
 std::uint64_t hashBytes(std::uint64_t h, std::string_view s) {
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
     std::size_t i = 0;
+    // Four independent lanes keep the multiplier busy on the saved bytes of small files.
+    std::uint64_t lanes[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+    for (; i + 32 <= s.size(); i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i + 8 * l, 8);
+            lanes[l] = (lanes[l] ^ w) * kMul;
+            lanes[l] ^= lanes[l] >> 31;
+        }
+    }
+    for (int l = 0; l < 4; ++l) h = (h ^ lanes[l]) * kMul;
     for (; i + 8 <= s.size(); i += 8) {
         std::uint64_t w;
         std::memcpy(&w, s.data() + i, 8);
@@ -106,14 +118,34 @@ std::uint64_t entryCheck(EntryHeader h, std::string_view path, std::string_view 
 
 std::uint64_t roundUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1) / to * to; }
 
-int lockWhole(int fd, short type, bool wait) {
+// Open file description locks: per open file, released when the last descriptor of it
+// closes, which a killed process's kernel does too.
+int lockRange(int fd, short type, bool wait, off_t start, off_t length) {
     struct flock fl {};
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
     while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
         if (errno != EINTR) return errno;
     }
     return 0;
+}
+
+int lockWhole(int fd, short type, bool wait) { return lockRange(fd, type, wait, 0, 0); }
+
+// A journal's first byte is locked by its running owner for its whole life, its second
+// byte by a process recovering it (taken first, then the first byte).
+constexpr off_t kOwnerByte = 0;
+constexpr off_t kRecovererByte = 1;
+
+bool rangeLocked(int fd, off_t start) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
 }
 
 // Creates the folder and any missing parent, each private to the user.
@@ -242,10 +274,26 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks) {
     plan.chunk = h.chunk;
 
     switch (plan.kind) {
-    case EntryKind::Append:
+    case EntryKind::Append: {
+        // Only the text's own bytes may follow the old end; then the old length is restored.
+        std::string tail(static_cast<std::size_t>(size - h.oldSize), '\0');
+        if (detail::readAll(fd, tail.data(), tail.size(), h.oldSize) != 0) return Verdict::Unfinished;
+        if (!std::string_view(s.text).starts_with(tail)) return Verdict::LeftAlone;
         return detail::restoreLength(fd, h.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
-    case EntryKind::SmallFront:
+    }
+    case EntryKind::SmallFront: {
+        // A cut write leaves a prefix of the new bytes followed by the rest of the old ones;
+        // anything else was written by someone else.
+        std::string now(static_cast<std::size_t>(size - h.offset), '\0');
+        if (detail::readAll(fd, now.data(), now.size(), h.offset) != 0) return Verdict::Unfinished;
+        const std::string fresh = s.text + s.saved;
+        std::size_t k = 0;
+        while (k < now.size() && k < fresh.size() && now[k] == fresh[k]) ++k;
+        const bool cut = size > h.oldSize ? k == now.size() : now.substr(k) == std::string_view(s.saved).substr(std::min(k, s.saved.size()));
+        if (!cut) return Verdict::LeftAlone;
+        if (k == fresh.size()) return Verdict::Finished;
         return detail::writeAll(fd, {s.text, s.saved}, h.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
+    }
     case EntryKind::LargeFront:
         if (!moving)
             return detail::restoreLength(fd, h.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
@@ -424,10 +472,9 @@ int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string
     h.offset = plan.offset;
     h.chunk = plan.chunk;
     h.pathLength = path.size();
-    h.textLength = plan.kind == EntryKind::Append ? 0 : text.size();
+    h.textLength = text.size();
     h.savedLength = saved.size();
     h.growth = text.size();
-    if (plan.kind == EntryKind::Append) text = {};
     h.check = entryCheck(h, path, text, saved);
     slotBase_ = slotBaseOf(h);
     chunk_ = plan.chunk;
@@ -473,8 +520,9 @@ void recoverJournal(const std::string& folder, const std::string& name, bool wai
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    // Held by its running owner (or by another process recovering it).
-    if (lockWhole(fd, F_WRLCK, wait) != 0) return;
+    // Another process may be recovering it; its owner may still be running.
+    if (lockRange(fd, F_WRLCK, wait, kRecovererByte, 1) != 0) return;
+    if (lockRange(fd, F_WRLCK, false, kOwnerByte, 1) != 0) return;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return;
     JournalState s = readJournal(fd, true);
@@ -514,15 +562,24 @@ JournalSession::~JournalSession() {
         ::close(fd_);
         bumpGeneration();
     }
-    if (generationFd_ >= 0) ::close(generationFd_);
+    if (generation_ != nullptr) ::munmap(generation_, kPage);
 }
 
 int JournalSession::open() {
     if (journal_) return 0;
     if (int err = makeFolder(folder_)) return err;
-    if (generationFd_ < 0) {
-        generationFd_ = ::open((folder_ + "/generation").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (generationFd_ < 0) return errno;
+    if (generation_ == nullptr) {
+        const int fd = ::open((folder_ + "/generation").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return errno;
+        // Real blocks, so that touching the mapped page never meets a full disk.
+        int rc;
+        while ((rc = ::fallocate(fd, 0, 0, static_cast<off_t>(kPage))) != 0 && errno == EINTR) {
+        }
+        void* page = rc == 0 ? ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        const int err = rc != 0 ? errno : page == MAP_FAILED ? errno : 0;
+        ::close(fd);
+        if (err != 0) return err;
+        generation_ = static_cast<std::uint64_t*>(page);
     }
     static std::atomic<unsigned> counter{0};
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -538,7 +595,7 @@ int JournalSession::open() {
         }
         // A recovery may have found the new, empty file first and removed it.
         struct stat st {};
-        if (lockWhole(fd, F_WRLCK, false) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
+        if (lockRange(fd, F_WRLCK, false, kOwnerByte, 1) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
             ::close(fd);
             continue;
         }
@@ -557,19 +614,13 @@ int JournalSession::open() {
 }
 
 void JournalSession::bumpGeneration() {
-    if (generationFd_ < 0) return;
-    // Tells running processes that the set of journals changed.
-    if (lockWhole(generationFd_, F_WRLCK, true) != 0) return;
-    std::uint64_t value = 0;
-    if (readAll(generationFd_, reinterpret_cast<char*>(&value), sizeof value, 0) != 0) value = 0;
-    ++value;
-    (void)writeAll(generationFd_, {bytesOf(value)}, 0, nullptr);
-    (void)lockWhole(generationFd_, F_UNLCK, false);
+    // Tells running processes that the set of journals changed; shared by every process
+    // through the mapped page, so reading it costs no system call.
+    if (generation_ != nullptr) std::atomic_ref<std::uint64_t>(*generation_).fetch_add(1);
 }
 
 bool JournalSession::othersClear(dev_t dev, ino_t ino, bool rescan, std::string& blocking) {
-    std::uint64_t generation = 0;
-    if (readAll(generationFd_, reinterpret_cast<char*>(&generation), sizeof generation, 0) != 0) generation = 0;
+    const std::uint64_t generation = std::atomic_ref<std::uint64_t>(*generation_).load();
     if (rescan || generation != seenGeneration_) {
         seenGeneration_ = generation;
         others_.clear();
@@ -585,11 +636,14 @@ bool JournalSession::othersClear(dev_t dev, ino_t ino, bool rescan, std::string&
         const int fd = ::open((folder_ + "/" + name).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
         if (fd < 0) continue;
         const JournalState s = readJournal(fd, false);
+        // While we hold the file's lock no running process has it in hand: an entry for it
+        // of a running owner is complete, one of a stopped owner may not be. The owner's
+        // byte is asked first, so a recovery that starts in between still shows.
+        const bool conflict = pendingEntry(s) && s.entry.dev == static_cast<std::uint64_t>(dev) &&
+                              s.entry.ino == static_cast<std::uint64_t>(ino) &&
+                              (!rangeLocked(fd, kOwnerByte) || rangeLocked(fd, kRecovererByte));
         ::close(fd);
-        // While we hold the file's lock no running process has it in hand, so an unfinished
-        // entry for it is a stopped process's.
-        if (pendingEntry(s) && s.entry.dev == static_cast<std::uint64_t>(dev) &&
-            s.entry.ino == static_cast<std::uint64_t>(ino)) {
+        if (conflict) {
             blocking = name;
             return false;
         }

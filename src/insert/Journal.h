@@ -154,6 +154,8 @@ public:
     // The name of the journal handOff left behind.
     const std::string& lastHandedOff() const { return handedOff_; }
     const std::string& folder() const { return folder_; }
+    // Reused for the first bytes of each target.
+    std::vector<char> buffer;
 
 private:
     void bumpGeneration();
@@ -163,7 +165,7 @@ private:
     std::string name_;
     std::string handedOff_;
     int fd_ = -1;
-    int generationFd_ = -1;
+    std::uint64_t* generation_ = nullptr;
     std::uint64_t seenGeneration_ = ~std::uint64_t{0};
     std::vector<std::string> others_;
     std::unique_ptr<JournalFile> journal_;

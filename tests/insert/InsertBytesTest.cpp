@@ -259,8 +259,9 @@ TEST(InsertBytes, WriteFailureAtAnyPointEndsOldOrNew) {
             }
             EXPECT_GE(failing, 2);
             EXPECT_EQ(readFile(path), expected);
-            if (shape.fileLength - shape.offset > 2 * kSmallChunk && shape.tuning.chunkBytes == kSmallChunk)
+            if (shape.fileLength - shape.offset > 2 * kSmallChunk && shape.tuning.chunkBytes == kSmallChunk) {
                 EXPECT_GT(finishedLater, 0);
+            }
         }
     }
 }
@@ -326,7 +327,9 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
             }
         }
         // An append is always cut back; a front insertion is finished once bytes moved.
-        if (shape.offset != shape.fileLength) EXPECT_GT(sawNew, 0);
+        if (shape.offset != shape.fileLength) {
+            EXPECT_GT(sawNew, 0);
+        }
         EXPECT_GT(sawOld, 0);
     }
 }
