@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <csignal>
 #include <limits>
@@ -21,6 +22,12 @@ namespace {
 
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+// A file write, forced to the disk when the journal is.
+int writeFile(JournalFile& journal, int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset) {
+    if (int err = writeAll(fd, pieces, offset, journal.hooks())) return err;
+    return journal.durable() && ::fdatasync(fd) != 0 ? errno : 0;
+}
 
 int fileSize(int fd, std::uint64_t& out) {
     struct stat st {};
@@ -81,11 +88,11 @@ int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std
         const std::string_view overlap =
             len > shift ? std::string_view(buffer.get() + shift, len - static_cast<std::size_t>(shift)) : std::string_view{};
         if (int err = journal.step(start, end, overlap)) return err;
-        if (int err = writeAll(fd, {std::string_view(buffer.get(), len)}, start + shift, journal.hooks())) return err;
+        if (int err = writeFile(journal, fd, {std::string_view(buffer.get(), len)}, start + shift)) return err;
         end = start;
     }
     if (int err = journal.textStep()) return err;
-    return writeAll(fd, {text}, offset, journal.hooks());
+    return writeFile(journal, fd, {text}, offset);
 }
 
 // A small moved part, read whole: saved with the entry, then text and part written at
@@ -103,7 +110,7 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
         saved = std::string_view(buffer.get(), moved);
     }
     if (journal.begin(plan, path, text, saved) != 0) return {kNoRoomForJournal};
-    if (int err = writeAll(fd, {text, saved}, plan.offset, journal.hooks())) {
+    if (int err = writeFile(journal, fd, {text, saved}, plan.offset)) {
         // Put the saved part back and cut off what grew (a full disk, a size limit).
         const bool restored =
             writeAll(fd, {saved}, plan.offset, journal.hooks()) == 0 && restoreLength(fd, plan.oldSize) == 0;
@@ -128,7 +135,7 @@ MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, con
 MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                    std::string_view text) {
     if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
-    if (int err = writeAll(fd, {text}, plan.oldSize, journal.hooks())) {
+    if (int err = writeFile(journal, fd, {text}, plan.oldSize)) {
         if (restoreLength(fd, plan.oldSize) == 0 && journal.done() == 0) return {err};
         return {err, true};
     }
@@ -153,6 +160,7 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     if (bytes.empty()) return {};
     if (bytes.size() > kMaxFileLength - plan.oldSize) return {EFBIG};
     journal.setHooks(tuning.hooks);
+    journal.setDurable(tuning.durable);
     plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
     MoveOutcome outcome;
     if (plan.offset == plan.oldSize) {
@@ -182,6 +190,7 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
         if (journal.done() == 0) outcome.unfinished = false;
     }
     journal.setHooks(nullptr);
+    journal.setDurable(false);
     return outcome;
 }
 

@@ -21,6 +21,8 @@ struct MoveTuning {
     // Off: grow by writing, the way file systems without fallocate are handled.
     bool preallocate = true;
     IoHooks* hooks = nullptr;
+    // Every journal write and every file write forced to the disk in turn (benchmarks).
+    bool durable = false;
 };
 
 // What an insertion left behind.

@@ -479,7 +479,8 @@ int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string
     slotBase_ = slotBaseOf(h);
     chunk_ = plan.chunk;
     if (int err = reserve(plan.kind == EntryKind::LargeFront ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
-    return writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_);
+    if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
 }
 
 int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset,
@@ -496,7 +497,7 @@ int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64
     r.check = recordCheck(r);
     if (int err = writeAll(fd_, {bytesOf(r)}, (seq_ % 2) * kRecordSpacing, hooks_)) return err;
     ++seq_;
-    return 0;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
 }
 
 int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view overlap) {

@@ -102,6 +102,10 @@ public:
     int fd() const { return fd_; }
     IoHooks* hooks() const { return hooks_; }
     void setHooks(IoHooks* hooks) { hooks_ = hooks; }
+    // Each entry and record forced to the disk before the file is touched (measured by the
+    // benchmarks only: the price of surviving a power cut).
+    void setDurable(bool durable) { durable_ = durable; }
+    bool durable() const { return durable_; }
     // Before the text is written at the offset (the moved bytes are all in place).
     [[nodiscard]] int textStep();
     // Continues an entry read back from disk.
@@ -118,6 +122,7 @@ private:
 
     int fd_;
     IoHooks* hooks_ = nullptr;
+    bool durable_ = false;
     std::uint64_t serial_ = 0;
     std::uint64_t seq_ = 0;
     std::uint64_t slotBase_ = 0;
