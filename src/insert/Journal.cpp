@@ -96,7 +96,7 @@ std::uint64_t hashBytes(std::uint64_t h, std::string_view s) {
         h ^= h >> 31;
     }
     std::uint64_t tail = 0;
-    std::memcpy(&tail, s.data() + i, s.size() - i);
+    if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
     h = (h ^ tail ^ (static_cast<std::uint64_t>(s.size()) << 56)) * kMul;
     return h ^ (h >> 29);
 }

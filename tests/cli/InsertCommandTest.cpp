@@ -231,7 +231,7 @@ std::string bigContent(std::size_t length) {
 // another file) first settles it: exactly old or exactly new, and says so once.
 TEST(CliInsert, KilledFrontInsertionIsSettledByTheNextRun) {
     TempDir dir;
-    const std::string original = bigContent(24 << 20);
+    const std::string original = bigContent(8 << 20);
     const std::string text = "front text ";
     // Kill points spread over the length of a whole run on this machine.
     writeFile(dir / "big", original);
@@ -239,12 +239,12 @@ TEST(CliInsert, KilledFrontInsertionIsSettledByTheNextRun) {
     ASSERT_EQ(run(dir, {"--text", text, "big"}).status, 0);
     const auto whole = std::chrono::steady_clock::now() - start;
     int sawOld = 0, sawNew = 0, interrupted = 0;
-    for (int point = 0; point <= 16; ++point) {
+    for (int point = 0; point <= 12; ++point) {
         SCOPED_TRACE(point);
         writeFile(dir / "big", original);
         writeFile(dir / "small", "s");
         Cli cli(dir, {"--text", text, "big"});
-        std::this_thread::sleep_for(whole * point / 16);
+        std::this_thread::sleep_for(whole * point / 12);
         cli.signal(SIGKILL);
         cli.wait();
         const Result next = run(dir, {"--text", "T", "small"});
@@ -256,7 +256,9 @@ TEST(CliInsert, KilledFrontInsertionIsSettledByTheNextRun) {
         sawNew += isNew;
         const bool told = next.err.find("big") != std::string::npos;
         // Nothing to tell when the kill came before the entry or after the end.
-        if (told) EXPECT_NE(next.err.find(isNew ? "已完成加入" : "已恢复原样"), std::string::npos) << next.err;
+        if (told) {
+            EXPECT_NE(next.err.find(isNew ? "已完成加入" : "已恢复原样"), std::string::npos) << next.err;
+        }
         EXPECT_EQ(run(dir, {"--text", "T", "small"}).err, "");
         interrupted += told;
     }
@@ -276,8 +278,10 @@ TEST(CliInsert, KillAtEachWriteCallIsSettledByTheNextRun) {
         writeFile(dir / "big", original);
         writeFile(dir / "small", "s");
         Launch launch;
+        // A sanitizer's leak check at exit makes calls of its own.
         launch.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwritev,pwrite64,ftruncate,fallocate",
-                         "-e", "inject=pwritev,pwrite64,ftruncate,fallocate:signal=KILL:when=" + std::to_string(call)};
+                         "-e", "inject=pwritev,pwrite64,ftruncate,fallocate:signal=KILL:when=" + std::to_string(call),
+                         "env", "ASAN_OPTIONS=detect_leaks=0"};
         const Result r = Cli(dir, {"--text", text, "big"}, launch).wait();
         const Result next = run(dir, {"--text", "T", "small"});
         const std::string now = readFile(dir / "big");

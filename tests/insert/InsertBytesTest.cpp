@@ -282,8 +282,11 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
         for (int killAt = 0; !ranToEnd; ++killAt) {
             for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
                 SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
-                // The recovery's own stops, for a piece cut inside a write.
-                const int lastRecoveryKill = prefix == 5 ? 40 : -1;
+                // The recovery's own stops, for a piece cut inside a write, where the recovery
+                // moves pieces with saved bytes.
+                const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
+                                          shape.fileLength - shape.offset > shape.tuning.chunkBytes;
+                const int lastRecoveryKill = stopRecovery ? 40 : -1;
                 for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
                     writeFile(path, original);
                     TempDir state;

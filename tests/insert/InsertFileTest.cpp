@@ -189,7 +189,9 @@ TEST(InsertIntoFile, KeepsTheFileItsLinksOwnerModeAndAttributes) {
         ASSERT_EQ(::link(path.c_str(), (dir / "hard").c_str()), 0);
         ASSERT_EQ(::symlink("f", (dir / "soft").c_str()), 0);
         const bool root = ::geteuid() == 0;
-        if (root) ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        }
         const bool xattrs = ::setxattr(path.c_str(), "user.quorvel", "kept", 4, 0) == 0;
         struct stat before {};
         ASSERT_EQ(::stat(path.c_str(), &before), 0);
