@@ -576,6 +576,15 @@ int JournalSession::open() {
         int rc;
         while ((rc = ::fallocate(fd, 0, 0, static_cast<off_t>(kPage))) != 0 && errno == EINTR) {
         }
+        struct stat st {};
+        if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS) && ::fstat(fd, &st) == 0) {
+            static const char zeros[kPage] = {};
+            rc = st.st_size >= static_cast<off_t>(kPage)
+                     ? 0
+                     : writeAll(fd, {std::string_view(zeros + st.st_size, kPage - static_cast<std::uint64_t>(st.st_size))},
+                                static_cast<std::uint64_t>(st.st_size), nullptr);
+            if (rc != 0) errno = rc;
+        }
         void* page = rc == 0 ? ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
         const int err = rc != 0 ? errno : page == MAP_FAILED ? errno : 0;
         ::close(fd);
