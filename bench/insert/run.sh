@@ -40,7 +40,7 @@ seconds() {
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", (b - a) / 1e9}'
 }
 # The smaller of a best-so-far and a new figure.
-best() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == "fail") print a; else if (a == "" || b + 0 < a + 0) print b; else print a}'; }
+best() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == "fail" || b == "") print a; else if (a == "" || b + 0 < a + 0) print b; else print a}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b}'; }
 
 missed=()
@@ -85,7 +85,7 @@ for ((i = 1; i <= runs * 4; i++)); do
 done
 echo "  best: empty $empty_best s, 1 GiB $end_best s"
 
-echo "-- front insertion into 10,000 files of 4 KiB, minimal C, quorvel and sed -i in turn, $runs runs each"
+echo "-- front insertion into 10,000 files of 4 KiB, minimal C and quorvel in turn, $runs runs each (sed -i once)"
 mkdir small
 head -c $((4096 * 10000)) big | (cd small && split -b 4096 -a 4 - f)
 rm -f big
@@ -95,8 +95,10 @@ c_best="" small_best="" sed_best=""
 for ((i = 1; i <= runs; i++)); do
   sync; c=$(seconds "$minc" "$text" "${names[@]}")
   sync; q=$(seconds "$cli" insert --text "$text" "${names[@]}")
-  sync; s=$(seconds sed -i "1s/^/$text/" "${names[@]}")
-  echo "  run $i: minimal C $c s, quorvel $q s, sed -i $s s"
+  # The peer is slow and no bar: one run of it is enough.
+  s=""
+  if [ "$i" -eq 1 ]; then sync; s=$(seconds sed -i "1s/^/$text/" "${names[@]}"); fi
+  echo "  run $i: minimal C $c s, quorvel $q s${s:+, sed -i $s s}"
   c_best=$(best "$c_best" "$c"); small_best=$(best "$small_best" "$q"); sed_best=$(best "$sed_best" "$s")
 done
 cd ..
@@ -126,7 +128,7 @@ printf '%-52s %-16s %s\n' \
   "front 1 GiB peak memory: $peak_mib MiB" "" "<= 64 MiB: $v_peak" \
   "end 1 GiB: $end_best s, append to empty $empty_best s" "= $r_end x empty" "<= 1.2 x: $v_end" \
   "10,000 x 4 KiB: quorvel $small_best s, C $c_best s" "= $r_small x C" "<= 2 x C: $v_small" \
-  "10,000 x 4 KiB: sed -i $sed_best s" "= $r_sed x C" "(peer, for comparison)"
+  "10,000 x 4 KiB: sed -i $sed_best s (one run)" "= $r_sed x C" "(peer, for comparison)"
 if [ ${#missed[@]} -eq 0 ]; then
   echo "all insertion bars met"
 else
