@@ -239,7 +239,9 @@ std::string readEntryPath(const std::string& file) {
 enum class Verdict { Finished, Undone, LeftAlone, Unfinished, Nothing };
 
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
-Verdict apply(int journalFd, JournalState& s, IoHooks* hooks) {
+// waitForFile: wait while another process holds the file's lock; otherwise such a file is
+// left for a later start (a program of someone else's may hold it for long).
+Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
     const EntryHeader& h = s.entry;
     const int fd = ::open(s.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
@@ -252,7 +254,7 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks) {
     if (!S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_dev) != h.dev ||
         static_cast<std::uint64_t>(st.st_ino) != h.ino)
         return Verdict::LeftAlone;
-    if (lockWhole(fd, F_WRLCK, true) != 0) return Verdict::Unfinished;
+    if (lockWhole(fd, F_WRLCK, waitForFile) != 0) return Verdict::Unfinished;
     struct stat journalSt {};
     if (::fstat(fd, &st) != 0 || ::fstat(journalFd, &journalSt) != 0) return Verdict::Unfinished;
 
@@ -532,7 +534,7 @@ void recoverJournal(const std::string& folder, const std::string& name, bool wai
         ::unlink(file.c_str());
         return;
     }
-    switch (apply(fd, s, hooks)) {
+    switch (apply(fd, s, hooks, wait)) {
     case Verdict::Finished:
         report.finished.push_back(s.path);
         ::unlink(file.c_str());

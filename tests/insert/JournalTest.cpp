@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <stdlib.h>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -127,6 +131,88 @@ TEST_F(Recovery, NextInsertionIntoTheFileFinishesTheStoppedOneFirst) {
     EXPECT_EQ(readFile(path), "B" + kText + original);
     closeProcessJournal();
     EXPECT_TRUE(namesIn(folder).empty());
+}
+
+// A full disk in the middle of the move: a passing failure is finished at once; one that
+// stays counts the file as failed and leaves the entry to the next start, which
+// finishes it.
+TEST(FullDisk, MidMoveFailureIsFinishedAtOnceOrAtTheNextStart) {
+    for (const bool stays : {false, true}) {
+        SCOPED_TRACE(stays ? "disk stays full" : "passing failure");
+        TempDir dir;
+        const std::string folder = dir / "state";
+        const std::string path = dir / "f";
+        const std::string original = patterned(20 * kChunk);
+        writeFile(path, original);
+        setJournalFolder(folder);
+        InsertTarget target;
+        ASSERT_EQ(openForInsertion(path, target), 0);
+        detail::IoHooks hooks;
+        hooks.failAt = 9;  // a few pieces moved
+        hooks.failAll = stays;
+        hooks.failErrno = ENOSPC;
+        detail::MoveTuning tuning;
+        tuning.chunkBytes = kChunk;
+        tuning.hooks = &hooks;
+        const int error = detail::insertIntoOpenFile(target, kText, InsertPlacement::Front, tuning);
+        ASSERT_EQ(target.close(), 0);
+        closeProcessJournal();
+        if (!stays) {
+            EXPECT_EQ(error, 0);
+            EXPECT_EQ(readFile(path), kText + original);
+            EXPECT_TRUE(namesIn(folder).empty());
+            continue;
+        }
+        EXPECT_EQ(error, ENOSPC);
+        EXPECT_NE(readFile(path), kText + original);
+        EXPECT_EQ(namesIn(folder).size(), 1u);
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_EQ(report.finished, std::vector<std::string>{path});
+        EXPECT_EQ(readFile(path), kText + original);
+        EXPECT_TRUE(namesIn(folder).empty());
+    }
+    setJournalFolder("");
+}
+
+// A real full disk, on a small file system of the test's own (skipped where the test may
+// not mount one): no room for the journal, or no room for the growth, leaves the file as
+// it was.
+TEST(FullDisk, RealFullFileSystemLeavesFilesOld) {
+    TempDir dir;
+    const std::string mnt = dir / "mnt";
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+    closeProcessJournal();
+    const int status = test::exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("quorvel-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        const std::string small = mnt + "/small", large = mnt + "/large";
+        writeFile(small, "small");
+        const std::string original = patterned(300 << 10);
+        writeFile(large, original);
+        // The journal exists (an insertion went through), then the disk fills up.
+        setJournalFolder(mnt + "/state");
+        if (insertIntoFile(small, "A", InsertPlacement::Front) != 0) return 1;
+        const auto fill = [&] {
+            const int filler = ::open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+            const std::string block(4096, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            ::close(filler);
+        };
+        fill();
+        if (insertIntoFile(large, "TEXT", InsertPlacement::Front) != kNoRoomForJournal) return 2;
+        const int end = insertIntoFile(large, std::string(8192, 'E'), InsertPlacement::End);
+        if (end != ENOSPC && end != kNoRoomForJournal) return 3;
+        if (readFile(large) != original || readFile(small) != "Asmall") return 4;
+        // No journal at all when even that cannot be made.
+        closeProcessJournal();
+        fill();
+        if (insertIntoFile(small, "B", InsertPlacement::Front) != kNoRoomForJournal) return 5;
+        return readFile(small) == "Asmall" ? 0 : 6;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(status, 0);
 }
 
 TEST(JournalFolder, NoFolderMeansNothingToDo) {
