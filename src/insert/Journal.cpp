@@ -236,7 +236,7 @@ std::string readEntryPath(const std::string& file) {
     return s.entryValid ? s.path : file;
 }
 
-enum class Verdict { Finished, Undone, LeftAlone, Unfinished, Nothing };
+enum class Verdict { Finished, Undone, LeftAlone, Unfinished };
 
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
 // waitForFile: wait while another process holds the file's lock; otherwise such a file is
@@ -277,10 +277,12 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
 
     switch (plan.kind) {
     case EntryKind::Append: {
-        // Only the text's own bytes may follow the old end; then the old length is restored.
+        // Only the text's own bytes may follow the old end. A whole text stays (the append
+        // was done); part of one is cut off.
         std::string tail(static_cast<std::size_t>(size - h.oldSize), '\0');
         if (detail::readAll(fd, tail.data(), tail.size(), h.oldSize) != 0) return Verdict::Unfinished;
         if (!std::string_view(s.text).starts_with(tail)) return Verdict::LeftAlone;
+        if (tail.size() == s.text.size()) return Verdict::Finished;
         return detail::restoreLength(fd, h.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
     }
     case EntryKind::SmallFront: {
@@ -291,7 +293,8 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
         const std::string fresh = s.text + s.saved;
         std::size_t k = 0;
         while (k < now.size() && k < fresh.size() && now[k] == fresh[k]) ++k;
-        const bool cut = size > h.oldSize ? k == now.size() : now.substr(k) == std::string_view(s.saved).substr(std::min(k, s.saved.size()));
+        const std::string_view oldRest = std::string_view(s.saved).substr(std::min(k, s.saved.size()));
+        const bool cut = size > h.oldSize ? k == now.size() : std::string_view(now).substr(k) == oldRest;
         if (!cut) return Verdict::LeftAlone;
         if (k == fresh.size()) return Verdict::Finished;
         return detail::writeAll(fd, {s.text, s.saved}, h.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
@@ -541,9 +544,6 @@ void recoverJournal(const std::string& folder, const std::string& name, bool wai
         break;
     case Verdict::Undone:
         report.undone.push_back(s.path);
-        ::unlink(file.c_str());
-        break;
-    case Verdict::Nothing:
         ::unlink(file.c_str());
         break;
     case Verdict::LeftAlone: {

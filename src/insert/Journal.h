@@ -1,7 +1,16 @@
 #pragma once
 
+// The recovery journal of in-place insertion. Each process that inserts keeps one journal
+// file in the state folder, locked (open file description lock) for as long as it runs.
+// Before a file is touched the journal gets the file's identity (device, inode, length),
+// its path, the text and, for a small file, the bytes that move; while a large file's
+// bytes move from the end backwards, each piece that overwrites bytes not yet moved is
+// saved first with the progress. A journal whose owner died is finished or undone by the
+// next process: at its start, or before it inserts into the same file.
+
 #include <sys/types.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -45,8 +54,8 @@ RecoveryReport recoverInterruptedInsertions(const std::string& folder);
 // The folder the insertions of this process journal into; empty means journalFolder().
 // Closes the current journal (tests switch folders between cases).
 void setJournalFolder(const std::string& folder);
-// Removes this process's journal; the next insertion creates a new one. Programs call it
-// before they end (a journal left by an ended process is only removed at the next start).
+// Removes this process's journal; the next insertion creates a new one. The batch calls it
+// when it ends (a journal left by an ended process is only removed at the next start).
 void closeProcessJournal();
 
 namespace detail {
@@ -57,7 +66,7 @@ namespace detail {
 // bytes and then kills the process, as a kill arriving inside a large write does.
 struct IoHooks {
     int failAt = -1;
-    int failErrno = 5;  // EIO
+    int failErrno = EIO;
     bool failAll = false;
     int killAt = -1;
     std::size_t killAfterBytes = 0;
