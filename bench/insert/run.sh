@@ -5,7 +5,8 @@
 #   end insertion into the 1 GiB file   as cheap as appending to an empty file (<= 1.2 x)
 #   front insertion into 10,000 x 4 KiB <= 2 x a minimal C in-place program (sed -i beside)
 # Then what forcing every journal and file write to the disk (fdatasync) would cost.
-# Prints every figure and names each missed bar; a missed bar does not stop the others.
+# Prints every figure and names each missed bar (MISSED); a missed bar does not stop the
+# others, and the script ends with status 1 when any was missed.
 # Needs QUORVEL_BUILD (a Release build directory) and about 3 GiB free under
 # QUORVEL_BENCH_TMP (default: the build directory). Warm page cache, a sync before each run.
 # QUORVEL_BENCH_RUNS sets the runs of each command (default 5, at least 5).
@@ -133,4 +134,5 @@ if [ ${#missed[@]} -eq 0 ]; then
   echo "all insertion bars met"
 else
   printf 'bars missed: %s\n' "$(IFS=,; echo "${missed[*]}")"
+  exit 1
 fi
