@@ -3,8 +3,10 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "InsertBytes.h"
+#include "FileFailure.h"
 #include "InsertControls.h"
 #include "Insertion.h"
+#include "Journal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,14 +29,18 @@ volatile std::sig_atomic_t gStopRequested = 0;
 
 extern "C" void onStopSignal(int) { gStopRequested = 1; }
 
-// Ctrl-C (or a polite kill) only asks; the batch stops after the file in hand.
+// Ctrl-C, a polite kill, a closed terminal or Ctrl-\ only ask; the batch stops after the
+// file in hand. A closed output pipe must not end the run before its closing text either.
 void installStopHandler() {
     struct sigaction action {};
     action.sa_handler = onStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 struct Request {
@@ -207,6 +213,10 @@ int runInsert(int argc, char** argv) {
 
     ignoreFileSizeLimitSignal();
     installStopHandler();
+    // Whatever an earlier run left half done is settled before this one touches a file.
+    const RecoveryReport recovery = recoverInterruptedInsertions();
+    if (const std::string told = recovery.message(); !told.empty())
+        std::fprintf(stderr, "quorvel-cli insert: %s\n", told.c_str());
 
     FileList list;
     for (std::string& file : request->files) {
@@ -219,6 +229,9 @@ int runInsert(int argc, char** argv) {
     feedback.insertion = &insertion;
     insertion.startOrCancel();
 
+    closeProcessJournal();
+    for (const FileFailure& failure : insertion.lastFailureList())
+        std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), describeFailure(failure.error).c_str());
     std::printf("%s\n", feedback.status.c_str());
     std::fflush(stdout);
     if (insertion.lastCancelled())

@@ -1,159 +1,65 @@
 #include "InsertBytes.h"
 
+#include "FileFailure.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cerrno>
 #include <csignal>
 #include <limits>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace quorvel {
 
-namespace {
+namespace detail {
 
-using detail::MoveTuning;
-using Pieces = std::pair<std::string_view, std::string_view>;
+namespace {
 
 constexpr std::uint64_t kReadAheadBytes = std::uint64_t{8} << 20;
 constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
-// The I/O of one insertion: every call checked, EINTR retried, short transfers continued.
-class FileIo {
-public:
-    FileIo(int fd, const MoveTuning& tuning) : fd_(fd), tuning_(tuning) {}
-
-    // Reads exactly size bytes; a file that ends early (shrunk by someone else) is EIO.
-    int read(char* data, std::size_t size, std::uint64_t offset) const {
-        while (size > 0) {
-            const ssize_t got = ::pread(fd_, data, size, static_cast<off_t>(offset));
-            if (got < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (got == 0) return EIO;
-            data += got;
-            size -= static_cast<std::size_t>(got);
-            offset += static_cast<std::uint64_t>(got);
-        }
-        return 0;
-    }
-
-    // Writes the two pieces one after the other from offset, in as few calls as the kernel allows.
-    int write(Pieces pieces, std::uint64_t offset) {
-        if (writes_++ == tuning_.failingWrite) return EIO;
-        iovec vec[2] = {{const_cast<char*>(pieces.first.data()), pieces.first.size()},
-                        {const_cast<char*>(pieces.second.data()), pieces.second.size()}};
-        int first = 0;
-        std::size_t remaining = pieces.first.size() + pieces.second.size();
-        while (remaining > 0) {
-            while (vec[first].iov_len == 0) ++first;
-            const ssize_t put = ::pwritev(fd_, vec + first, 2 - first, static_cast<off_t>(offset));
-            if (put < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            if (put == 0) return EIO;
-            auto done = static_cast<std::size_t>(put);
-            offset += done;
-            remaining -= done;
-            for (int i = first; i < 2 && done > 0; ++i) {
-                const std::size_t take = std::min(done, vec[i].iov_len);
-                vec[i].iov_base = static_cast<char*>(vec[i].iov_base) + take;
-                vec[i].iov_len -= take;
-                done -= take;
-            }
-        }
-        return 0;
-    }
-
-    int write(std::string_view bytes, std::uint64_t offset) { return write(Pieces{bytes, {}}, offset); }
-
-    int size(std::uint64_t& out) const {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return errno;
-        out = static_cast<std::uint64_t>(st.st_size);
-        return 0;
-    }
-
-    // Cuts the file back to length; leaves it alone (times included) when it already has it.
-    void restoreLength(std::uint64_t length) const {
-        std::uint64_t now = 0;
-        if (size(now) == 0 && now == length) return;
-        while (::ftruncate(fd_, static_cast<off_t>(length)) != 0 && errno == EINTR) {
-        }
-    }
-
-    int fd() const { return fd_; }
-    const MoveTuning& tuning() const { return tuning_; }
-
-private:
-    int fd_;
-    const MoveTuning& tuning_;
-    int writes_ = 0;
-};
-
-// Bytes [from, to) of the concatenation of a and b.
-Pieces slice(std::string_view a, std::string_view b, std::size_t from, std::size_t to) {
-    const std::size_t n = a.size();
-    const std::string_view first = from < n ? a.substr(from, std::min(to, n) - from) : std::string_view{};
-    const std::size_t bFrom = from > n ? from - n : 0;
-    const std::size_t bTo = to > n ? to - n : 0;
-    return {first, b.substr(bFrom, bTo - bFrom)};
+// A file write, forced to the disk when the journal is.
+int writeFile(JournalFile& journal, int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset) {
+    if (int err = writeAll(fd, pieces, offset, journal.hooks())) return err;
+    return journal.durable() && ::fdatasync(fd) != 0 ? errno : 0;
 }
 
-// The moved part fits in one buffer (appending moves nothing). The new content from offset
-// on is text followed by the moved part; its piece from the old end on is written first,
-// which grows the file, and only then is anything before the old end overwritten.
-int insertWithOneBuffer(FileIo& io, std::uint64_t offset, std::uint64_t length, std::string_view text) {
-    const auto moved = static_cast<std::size_t>(length - offset);
-    auto buffer = std::make_unique_for_overwrite<char[]>(moved);
-    if (int err = io.read(buffer.get(), moved, offset)) return err;
-    const std::string_view tail(buffer.get(), moved);
-
-    if (int err = io.write(slice(text, tail, moved, moved + text.size()), length)) {
-        io.restoreLength(length);
-        return err;
-    }
-    if (moved == 0) return 0;
-    if (int err = io.write(slice(text, tail, 0, moved), offset)) {
-        if (io.write(tail, offset) == 0) io.restoreLength(length);
-        return err;
-    }
+int fileSize(int fd, std::uint64_t& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    out = static_cast<std::uint64_t>(st.st_size);
     return 0;
 }
 
-// Grows the file by extra bytes: allocated by the file system where it can, else written as
-// zeros. On failure the file is cut back to length.
-int grow(FileIo& io, std::uint64_t length, std::uint64_t extra, std::size_t chunk) {
-    if (io.tuning().preallocate) {
+// Grows the file to length + extra and allocates the holes from offset on, so that on
+// file systems that overwrite in place a full disk shows here, before anything moves.
+// Where fallocate is missing the new part is written as zeros. On failure the file is cut
+// back to length.
+int grow(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t extra, const MoveTuning& tuning) {
+    if (tuning.preallocate) {
         int rc;
-        while ((rc = ::fallocate(io.fd(), 0, static_cast<off_t>(length), static_cast<off_t>(extra))) != 0 &&
+        while ((rc = ::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length + extra - offset))) != 0 &&
                errno == EINTR) {
         }
         if (rc == 0) {
             std::uint64_t now = 0;
-            if (int err = io.size(now)) {
-                io.restoreLength(length);
-                return err;
-            }
-            if (now == length + extra) return 0;
+            if (fileSize(fd, now) == 0 && now == length + extra) return 0;
         } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
             const int err = errno;
-            io.restoreLength(length);
+            (void)restoreLength(fd, length);
             return err;
         }
     }
-    const std::vector<char> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(extra, chunk)));
+    const std::vector<char> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(extra, tuning.chunkBytes)));
     for (std::uint64_t done = 0; done < extra;) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(extra - done, zeros.size()));
-        if (int err = io.write(std::string_view(zeros.data(), piece), length + done)) {
-            io.restoreLength(length);
+        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(extra - done, zeros.size()));
+        if (int err = writeAll(fd, {std::string_view(zeros.data(), piece)}, length + done, tuning.hooks)) {
+            (void)restoreLength(fd, length);
             return err;
         }
         done += piece;
@@ -161,80 +67,151 @@ int grow(FileIo& io, std::uint64_t length, std::uint64_t extra, std::size_t chun
     return 0;
 }
 
-// After a failure part-way: the bytes from `from` to length already sit `shift` bytes
-// further back. Moves them home and cuts the file to its old length. When that fails too
-// the file is left longer, so no byte is cut off.
-void moveBack(FileIo& io, std::uint64_t from, std::uint64_t length, std::uint64_t shift, char* buffer,
-              std::size_t chunk) {
-    for (std::uint64_t pos = from; pos < length;) {
-        const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(chunk, length - pos));
-        if (io.read(buffer, len, pos + shift) != 0) return;
-        if (io.write(std::string_view(buffer, len), pos) != 0) return;
-        pos += len;
-    }
-    io.restoreLength(length);
-}
-
-int insertInChunks(FileIo& io, std::uint64_t offset, std::uint64_t length, std::string_view text,
-                   std::size_t chunk) {
+// Moves the bytes [offset, cut) back by text.size(), from the top down, each piece saved
+// in the journal first where it overwrites bytes not yet moved; then writes the text.
+int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std::uint64_t cut, std::string_view text,
+                         std::size_t chunk) {
     const std::uint64_t shift = text.size();
-    if (int err = grow(io, length, shift, chunk)) return err;
-
     auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
-    std::uint64_t advisedFrom = length;
-    // From the end backwards, so every piece lands on bytes that were already moved.
-    for (std::uint64_t end = length; end > offset;) {
+    std::uint64_t advisedFrom = cut;
+    for (std::uint64_t end = cut; end > offset;) {
         const std::uint64_t start = end - std::min<std::uint64_t>(chunk, end - offset);
         // The kernel reads ahead only forwards: ask for the stretch below in good time.
         if (advisedFrom > offset && start < advisedFrom + kReadAheadBytes / 2) {
             const std::uint64_t from = advisedFrom - std::min(kReadAheadBytes, advisedFrom - offset);
-            ::posix_fadvise(io.fd(), static_cast<off_t>(from), static_cast<off_t>(advisedFrom - from),
-                            POSIX_FADV_WILLNEED);
+            ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(advisedFrom - from), POSIX_FADV_WILLNEED);
             advisedFrom = from;
         }
         const auto len = static_cast<std::size_t>(end - start);
-        if (int err = io.read(buffer.get(), len, start)) {
-            moveBack(io, end, length, shift, buffer.get(), chunk);
-            return err;
-        }
-        if (int err = io.write(std::string_view(buffer.get(), len), start + shift)) {
-            if (io.write(std::string_view(buffer.get(), len), start) == 0)
-                moveBack(io, end, length, shift, buffer.get(), chunk);
-            return err;
-        }
+        if (int err = readAll(fd, buffer.get(), len, start)) return err;
+        // Old bytes [start + shift, end) are overwritten before they reach their place.
+        const std::string_view overlap =
+            len > shift ? std::string_view(buffer.get() + shift, len - static_cast<std::size_t>(shift)) : std::string_view{};
+        if (int err = journal.step(start, end, overlap)) return err;
+        if (int err = writeFile(journal, fd, {std::string_view(buffer.get(), len)}, start + shift)) return err;
         end = start;
     }
-    if (int err = io.write(text, offset)) {
-        moveBack(io, offset, length, shift, buffer.get(), chunk);
-        return err;
+    if (int err = journal.textStep()) return err;
+    return writeFile(journal, fd, {text}, offset);
+}
+
+// A small moved part, read whole: saved with the entry, then text and part written at
+// once. Recovery writes both again from the journal.
+MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
+                        std::string_view text, std::string_view whole) {
+    const auto moved = static_cast<std::size_t>(plan.oldSize - plan.offset);
+    std::unique_ptr<char[]> buffer;
+    std::string_view saved;
+    if (whole.size() == plan.oldSize) {
+        saved = whole.substr(static_cast<std::size_t>(plan.offset));
+    } else {
+        buffer = std::make_unique_for_overwrite<char[]>(moved);
+        if (int err = readAll(fd, buffer.get(), moved, plan.offset)) return {err};
+        saved = std::string_view(buffer.get(), moved);
     }
-    return 0;
+    if (journal.begin(plan, path, text, saved) != 0) return {kNoRoomForJournal};
+    if (int err = writeFile(journal, fd, {text, saved}, plan.offset)) {
+        // Put the saved part back and cut off what grew (a full disk, a size limit).
+        const bool restored =
+            writeAll(fd, {saved}, plan.offset, journal.hooks()) == 0 && restoreLength(fd, plan.oldSize) == 0;
+        if (restored && journal.done() == 0) return {err};
+        return {err, true};
+    }
+    return {};
+}
+
+MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
+                        std::string_view text, const MoveTuning& tuning) {
+    if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
+    if (int err = grow(fd, plan.offset, plan.oldSize, text.size(), tuning)) {
+        // Only grown so far, and cut back: the entry is done with the file as it was.
+        if (journal.done() == 0) return {err};
+        return {err, true};
+    }
+    if (int err = moveDownAndWriteText(journal, fd, plan.offset, plan.oldSize, text, plan.chunk)) return {err, true};
+    return {};
+}
+
+MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
+                   std::string_view text) {
+    if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
+    if (int err = writeFile(journal, fd, {text}, plan.oldSize)) {
+        if (restoreLength(fd, plan.oldSize) == 0 && journal.done() == 0) return {err};
+        return {err, true};
+    }
+    return {};
 }
 
 }  // namespace
 
-namespace detail {
+int restoreLength(int fd, std::uint64_t length) {
+    std::uint64_t now = 0;
+    if (int err = fileSize(fd, now)) return err;
+    if (now == length) return 0;
+    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
 
-int insertBytesAt(int fd, std::uint64_t offset, std::string_view bytes, const MoveTuning& tuning) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    if (!S_ISREG(st.st_mode)) return EINVAL;
-    const auto length = static_cast<std::uint64_t>(st.st_size);
-    if (offset > length) return EINVAL;
-    if (bytes.empty()) return 0;
-    if (bytes.size() > kMaxFileLength - length) return EFBIG;
+MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                          std::string_view bytes, const MoveTuning& tuning, std::string_view whole) {
+    if (plan.offset > plan.oldSize) return {EINVAL};
+    if (bytes.empty()) return {};
+    if (bytes.size() > kMaxFileLength - plan.oldSize) return {EFBIG};
+    journal.setHooks(tuning.hooks);
+    journal.setDurable(tuning.durable);
+    plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
+    MoveOutcome outcome;
+    if (plan.offset == plan.oldSize) {
+        plan.kind = EntryKind::Append;
+        outcome = append(journal, fd, plan, path, bytes);
+    } else if (plan.oldSize - plan.offset <= plan.chunk) {
+        plan.kind = EntryKind::SmallFront;
+        outcome = insertSmall(journal, fd, plan, path, bytes, whole);
+    } else {
+        plan.kind = EntryKind::LargeFront;
+        outcome = insertLarge(journal, fd, plan, path, bytes, tuning);
+    }
+    if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
+        // Another program that ignores the lock may have cut or grown the file during the
+        // long move.
+        std::uint64_t now = 0;
+        if (int err = fileSize(fd, now))
+            outcome.error = err;
+        else if (now != plan.oldSize + bytes.size())
+            outcome.error = kChangedMeanwhile;
+        // Written before the file's lock is let go: from then on the file is others' again.
+        // A one-write entry needs no such mark: the recovery tells a finished write by
+        // the content, and a running owner's entry is never taken for a stopped one.
+        if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
+    } else if (outcome.error == kChangedMeanwhile && outcome.unfinished) {
+        // The other program's change wins; nothing of ours can be put back over it.
+        if (journal.done() == 0) outcome.unfinished = false;
+    }
+    journal.setHooks(nullptr);
+    journal.setDurable(false);
+    return outcome;
+}
 
-    FileIo io(fd, tuning);
-    const std::size_t chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
-    if (length - offset <= chunk) return insertWithOneBuffer(io, offset, length, bytes);
-    return insertInChunks(io, offset, length, bytes, chunk);
+int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string_view text, std::uint64_t cut,
+                std::uint64_t end, std::uint64_t slotOffset) {
+    const std::uint64_t shift = text.size();
+    if (end > cut) {
+        // Redo the interrupted piece: its head is still in place, the rest in the slot.
+        const auto len = static_cast<std::size_t>(end - cut);
+        auto buffer = std::make_unique_for_overwrite<char[]>(len);
+        const auto head = static_cast<std::size_t>(std::min<std::uint64_t>(shift, len));
+        if (int err = readAll(fd, buffer.get(), head, cut)) return err;
+        if (len > head)
+            if (int err = readAll(journal.fd(), buffer.get() + head, len - head, slotOffset)) return err;
+        if (int err = writeAll(fd, {std::string_view(buffer.get(), len)}, cut + shift, journal.hooks())) return err;
+    }
+    return moveDownAndWriteText(journal, fd, plan.offset, cut, text,
+                                static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1)));
 }
 
 }  // namespace detail
-
-int insertBytesAt(int fd, std::uint64_t offset, std::string_view bytes) {
-    return detail::insertBytesAt(fd, offset, bytes, detail::MoveTuning{});
-}
 
 void ignoreFileSizeLimitSignal() {
     struct sigaction action {};

@@ -1,19 +1,13 @@
 #pragma once
 
+#include "Journal.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quorvel {
-
-// Inserts bytes at offset in the regular file open for reading and writing on fd, moving
-// the bytes from offset on back by bytes.size(). The file is first grown to its final
-// length, so a full disk or a size limit fails before any byte moves and the file is left
-// as it was; a read or write that fails later while bytes move is undone as far as the
-// file still allows. The file is changed in place (same inode, owner and mode) and never
-// read whole: the bytes move from the end backwards in bounded chunks.
-// Returns 0 on success, otherwise an errno value.
-int insertBytesAt(int fd, std::uint64_t offset, std::string_view bytes);
 
 // Growing a file past RLIMIT_FSIZE raises SIGXFSZ, which ends the process by default.
 // With the signal ignored the growth fails with EFBIG and the file stays as it was.
@@ -22,20 +16,42 @@ void ignoreFileSizeLimitSignal();
 
 namespace detail {
 
-// Largest piece moved at once; also the size up to which the moved part is read in one go.
-// Measured on a 1 GiB file with a warm cache: 128-256 KiB, which stay in the CPU cache,
-// move fastest (4 MiB is about 1.5 x slower); cold reads are covered by read-ahead advice.
-inline constexpr std::size_t kMoveChunkBytes = std::size_t{256} << 10;
-
 struct MoveTuning {
     std::size_t chunkBytes = kMoveChunkBytes;
     // Off: grow by writing, the way file systems without fallocate are handled.
     bool preallocate = true;
-    // Fault injection for tests: the write with this 0-based number fails with EIO.
-    int failingWrite = -1;
+    IoHooks* hooks = nullptr;
+    // Every journal write and every file write forced to the disk in turn (benchmarks).
+    bool durable = false;
 };
 
-int insertBytesAt(int fd, std::uint64_t offset, std::string_view bytes, const MoveTuning& tuning);
+// What an insertion left behind.
+struct MoveOutcome {
+    int error = 0;
+    // The file is neither old nor new yet; the journal entry is what can still fix it.
+    bool unfinished = false;
+};
+
+// Inserts bytes at offset in the regular file on fd, which the caller has locked and
+// found to be oldSize bytes long. The bytes from offset on move back by bytes.size(), from
+// the end backwards in bounded chunks, never holding the file in memory. Before any byte
+// that exists nowhere else is overwritten, it is saved in the journal with the progress,
+// so at every instant file and journal together hold exactly the old or exactly the new
+// content. A failure before the first overwrite leaves the file as it was.
+// whole: the file's bytes when the caller has already read them all, else empty.
+// error: 0, an errno, kChangedMeanwhile or kNoRoomForJournal.
+[[nodiscard]] MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                                        std::string_view bytes, const MoveTuning& tuning,
+                                        std::string_view whole = {});
+
+// Recovery of a front insertion interrupted while bytes [cut, end) moved back by
+// text.size() (slot: where the journal keeps the overlap), or, with cut == end == offset,
+// when only the text was left to write. Brings the file to its new content.
+[[nodiscard]] int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string_view text,
+                              std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset);
+
+// Cuts the file back to length (times kept when it already has it).
+[[nodiscard]] int restoreLength(int fd, std::uint64_t length);
 
 }  // namespace detail
 }  // namespace quorvel

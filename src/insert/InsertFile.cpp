@@ -1,16 +1,93 @@
 #include "InsertFile.h"
 
+#include "FileFailure.h"
 #include "InsertBytes.h"
+#include "Journal.h"
 #include "TextEncoding.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 
 namespace quorvel {
+
+namespace {
+
+// Kernel file systems whose "files" are settings or views of the kernel: writing one
+// changes the system, not a document.
+bool isPseudoFileSystem(long type) {
+    constexpr long kTypes[] = {
+        0x9fa0,      // proc
+        0x62656572,  // sysfs
+        0x64626720,  // debugfs
+        0x74726163,  // tracefs
+        0x27e0eb,    // cgroup
+        0x63677270,  // cgroup2
+        0x62656570,  // configfs
+        0x73636673,  // securityfs
+        0xcafe4a11,  // bpf
+        0x6165676c,  // pstore
+        0xde5e81e4,  // efivarfs
+        0x42494e4d,  // binfmt_misc
+        0x65735543,  // fusectl
+        0xf97cff8c,  // selinuxfs
+        0x43415d53,  // smackfs
+        0x7655821,   // resctrl
+        0x6e736673,  // nsfs
+    };
+    for (const long t : kTypes)
+        if (type == t) return true;
+    return false;
+}
+
+// The answer for the device last asked about: batches mostly stay on one file system.
+int checkFileSystem(int fd, dev_t dev) {
+    static thread_local dev_t lastDev = 0;
+    static thread_local bool lastKnown = false;
+    static thread_local bool lastPseudo = false;
+    if (!lastKnown || lastDev != dev) {
+        struct statfs fs {};
+        if (::fstatfs(fd, &fs) != 0) return errno;
+        lastDev = dev;
+        lastKnown = true;
+        lastPseudo = isPseudoFileSystem(static_cast<long>(fs.f_type));
+    }
+    return lastPseudo ? kNotARealFile : 0;
+}
+
+// Our programs never change their working directory, so it is asked for once.
+std::string absolutePath(const std::string& path) {
+    if (path.starts_with('/')) return path;
+    static const std::string cwd = [] {
+        char buffer[4096];
+        return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);
+    }();
+    return cwd.empty() ? path : cwd + "/" + path;
+}
+
+// The first size bytes of the file, fewer when it is shorter.
+int readHead(int fd, char* head, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, head + got, size - got, static_cast<off_t>(got));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace
 
 int InsertTarget::close() {
     if (fd_ < 0) return 0;
@@ -21,7 +98,7 @@ int InsertTarget::close() {
 }
 
 int openForInsertion(const std::string& path, InsertTarget& target) {
-    target.close();
+    (void)target.close();
     if (path.empty()) return ENOENT;
     if (path.find('\0') != std::string::npos) return EINVAL;
     // Devices are never opened: some act on open or close (a tape rewinds).
@@ -38,57 +115,80 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
         err = errno;
     else if (!S_ISREG(st.st_mode))
         err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else if (const int flags = ::fcntl(fd, F_GETFL); flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-        err = errno;
+    else
+        err = checkFileSystem(fd, st.st_dev);
+    // O_NONBLOCK stays: it changes nothing for a regular file.
     if (err != 0) {
         ::close(fd);
         return err;
     }
     target.fd_ = fd;
+    target.path_ = absolutePath(path);
+    target.dev_ = st.st_dev;
+    target.ino_ = st.st_ino;
     return 0;
 }
 
-namespace {
+namespace detail {
 
-// The first bytes of the file, fewer when it is shorter.
-int readHead(int fd, char (&head)[3], std::size_t& got) {
-    got = 0;
-    while (got < sizeof head) {
-        const ssize_t n = ::pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-}  // namespace
-
-int insertIntoOpenFile(int fd, std::string_view utf8Text, InsertPlacement placement) {
+int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
+                       const MoveTuning& tuning) {
     if (utf8Text.empty()) return 0;
-    char head[3];
-    std::size_t got = 0;
-    if (int err = readHead(fd, head, got)) return err;
-    const ByteOrderMark mark = detectByteOrderMark(std::string_view(head, got));
-    const std::string encoded = mark == ByteOrderMark::None ? std::string() : encodeForMark(utf8Text, mark);
-    const std::string_view bytes = mark == ByteOrderMark::None ? utf8Text : std::string_view(encoded);
+    JournalSession& session = processJournal();
+    if (session.open() != 0) return kNoRoomForJournal;
+    const int fd = target.fd();
+    if (int err = session.lockTarget(fd, target.device(), target.inode())) return err;
 
-    std::uint64_t offset = byteOrderMarkLength(mark);
-    if (placement == InsertPlacement::End) {
+    // A small file is read whole at once, which also tells its length: its mark and the
+    // bytes that move in one read. A longer one is asked for its length.
+    const std::size_t want = placement == InsertPlacement::Front ? tuning.chunkBytes + 1 : std::size_t{4};
+    if (session.buffer.size() < want) session.buffer.resize(want);
+    char* const head = session.buffer.data();
+    std::size_t got = 0;
+    if (int err = readHead(fd, head, want, got)) return err;
+    std::uint64_t size = got;
+    if (got == want) {
         struct stat st {};
         if (::fstat(fd, &st) != 0) return errno;
-        offset = static_cast<std::uint64_t>(st.st_size);
+        size = static_cast<std::uint64_t>(st.st_size);
     }
-    return insertBytesAt(fd, offset, bytes);
+    const ByteOrderMark mark = detectByteOrderMark(std::string_view(head, std::min<std::size_t>(got, 4)));
+    const std::string encoded = mark == ByteOrderMark::None ? std::string() : encodeForMark(utf8Text, mark);
+    const std::string_view bytes = mark == ByteOrderMark::None ? utf8Text : std::string_view(encoded);
+    const std::string_view whole = got < want ? std::string_view(head, got) : std::string_view{};
+
+    EntryPlan plan;
+    plan.dev = target.device();
+    plan.ino = target.inode();
+    plan.oldSize = size;
+    plan.offset = placement == InsertPlacement::End ? plan.oldSize : byteOrderMarkLength(mark);
+    if (plan.offset > plan.oldSize) return kChangedMeanwhile;
+
+    const MoveOutcome outcome = insertBytesAt(session.journal(), fd, plan, target.path(), bytes, tuning, whole);
+    if (!outcome.unfinished) return outcome.error;
+    // Neither old nor new: leave the entry as a stopped process's and try to finish it at
+    // once (a passing error); otherwise the next start, or the next insertion into this
+    // file, finishes it.
+    session.handOff();
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
+    RecoveryReport report;
+    recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, tuning.hooks);
+    return report.finished.empty() ? outcome.error : 0;
+}
+
+}  // namespace detail
+
+int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement) {
+    return detail::insertIntoOpenFile(target, utf8Text, placement, detail::MoveTuning{});
 }
 
 int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement) {
     InsertTarget target;
     if (int err = openForInsertion(path, target)) return err;
-    const int err = insertIntoOpenFile(target.fd(), utf8Text, placement);
+    const int err = insertIntoOpenFile(target, utf8Text, placement);
     const int closeErr = target.close();
     return err != 0 ? err : closeErr;
 }

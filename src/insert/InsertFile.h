@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -7,36 +9,55 @@ namespace quorvel {
 
 enum class InsertPlacement { Front, End };
 
-// A target file opened for in-place insertion; closed when it goes out of scope.
+// A target file opened for in-place insertion; closed (and its lock released) when it
+// goes out of scope.
 class InsertTarget {
 public:
     InsertTarget() = default;
     InsertTarget(const InsertTarget&) = delete;
     InsertTarget& operator=(const InsertTarget&) = delete;
-    ~InsertTarget() { close(); }
+    ~InsertTarget() { (void)close(); }
 
     bool isOpen() const { return fd_ >= 0; }
     int fd() const { return fd_; }
+    // The path made absolute, as the journal records it for a later recovery.
+    const std::string& path() const { return path_; }
+    dev_t device() const { return dev_; }
+    ino_t inode() const { return ino_; }
     // Returns 0, or the errno of a close that reported a lost write.
-    int close();
+    [[nodiscard]] int close();
 
 private:
     friend int openForInsertion(const std::string& path, InsertTarget& target);
     int fd_ = -1;
+    std::string path_;
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 
 // Opens the existing regular file at path for reading and writing. Never creates or
-// truncates, and never blocks: a directory, a device, a FIFO, a socket, an empty path or
-// a path holding a zero byte counts as a file that cannot be opened.
-// Returns 0 on success, otherwise an errno value.
-int openForInsertion(const std::string& path, InsertTarget& target);
+// truncates, and never blocks: a directory, a device, a FIFO, a socket, an empty path, a
+// path holding a zero byte, and a file of a kernel pseudo-file system (proc, sysfs...)
+// count as files that cannot be opened.
+// Returns 0, an errno value, or kNotARealFile (FileFailure.h).
+[[nodiscard]] int openForInsertion(const std::string& path, InsertTarget& target);
 
 // Inserts text into the open file: at the front, after a leading byte-order mark, or at
 // the end. A marked file gets the text in the mark's encoding; any other file gets the
-// bytes of text unchanged. Returns 0 on success, otherwise an errno value.
-int insertIntoOpenFile(int fd, std::string_view utf8Text, InsertPlacement placement);
+// bytes of text unchanged. Waits while another Quorvel process rewrites the same file.
+// Whatever stops the program part-way, the file ends exactly old or exactly new, at the
+// latest when recoverInterruptedInsertions runs in the next process.
+// Returns 0 or a code for FileFailure::error: an errno value, kNoRoomForJournal (the file
+// was not touched), kChangedMeanwhile (another program cut or grew it meanwhile).
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement);
 
-// Both steps at once. On failure the file is unchanged.
-int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement);
+// Both steps at once.
+[[nodiscard]] int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement);
+
+namespace detail {
+struct MoveTuning;
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
+                                     const MoveTuning& tuning);
+}  // namespace detail
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #include "Insertion.h"
 
 #include "BatchRun.h"
+#include "Journal.h"
 
 #include <string>
 
@@ -57,6 +58,8 @@ void Insertion::runBatch() {
             if (!list_.isChecked(i)) continue;
             insertInto(run, list_.textAt(i));
         }
+        // The batch's journal goes with it; a later batch makes a new one.
+        closeProcessJournal();
         controls_.setAddButtonCaption(kAddCaption);
         run.report(kDone);
         run.hideProgress();
@@ -77,9 +80,9 @@ void Insertion::insertInto(BatchRun& run, std::string path) {
     }
     int error = 0;
     if (controls_.frontSelected())
-        error = insertIntoOpenFile(target.fd(), controls_.insertionText(), InsertPlacement::Front);
+        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::Front);
     else if (controls_.endSelected())
-        error = insertIntoOpenFile(target.fd(), controls_.insertionText(), InsertPlacement::End);
+        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::End);
     // Counted for every opened file, changed or not.
     run.step();
     const int closeError = target.close();

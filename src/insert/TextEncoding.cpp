@@ -9,6 +9,8 @@ namespace {
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16LEMark = "\xFF\xFE";
 constexpr std::string_view kUtf16BEMark = "\xFE\xFF";
+constexpr std::string_view kUtf32LEMark{"\xFF\xFE\0\0", 4};
+constexpr std::string_view kUtf32BEMark{"\0\0\xFE\xFF", 4};
 constexpr char32_t kReplacement = 0xFFFD;
 
 // Decodes one code point at s[i], advancing i past it. An ill-formed sequence yields
@@ -64,6 +66,8 @@ void appendUnit(std::string& out, std::uint16_t unit, bool bigEndian) {
 
 ByteOrderMark detectByteOrderMark(std::string_view head) {
     if (head.starts_with(kUtf8Mark)) return ByteOrderMark::Utf8;
+    if (head.starts_with(kUtf32LEMark)) return ByteOrderMark::Utf32LE;
+    if (head.starts_with(kUtf32BEMark)) return ByteOrderMark::Utf32BE;
     if (head.starts_with(kUtf16LEMark)) return ByteOrderMark::Utf16LE;
     if (head.starts_with(kUtf16BEMark)) return ByteOrderMark::Utf16BE;
     return ByteOrderMark::None;
@@ -74,6 +78,8 @@ std::size_t byteOrderMarkLength(ByteOrderMark mark) {
         case ByteOrderMark::Utf8: return kUtf8Mark.size();
         case ByteOrderMark::Utf16LE:
         case ByteOrderMark::Utf16BE: return 2;
+        case ByteOrderMark::Utf32LE:
+        case ByteOrderMark::Utf32BE: return 4;
         case ByteOrderMark::None: break;
     }
     return 0;
@@ -95,12 +101,27 @@ std::string utf8ToUtf16(std::string_view utf8, bool bigEndian) {
     return out;
 }
 
+std::string utf8ToUtf32(std::string_view utf8, bool bigEndian) {
+    std::string out;
+    out.reserve(utf8.size() * 4);
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t cp = decodeOne(utf8, i);
+        for (int k = 0; k < 4; ++k) {
+            const int shift = bigEndian ? 24 - 8 * k : 8 * k;
+            out.push_back(static_cast<char>((cp >> shift) & 0xFF));
+        }
+    }
+    return out;
+}
+
 std::string encodeForMark(std::string_view utf8Text, ByteOrderMark mark) {
     if (mark == ByteOrderMark::None) return std::string(utf8Text);
     if (utf8Text.starts_with(kUtf8Mark)) utf8Text.remove_prefix(kUtf8Mark.size());
     switch (mark) {
         case ByteOrderMark::Utf16LE: return utf8ToUtf16(utf8Text, false);
         case ByteOrderMark::Utf16BE: return utf8ToUtf16(utf8Text, true);
+        case ByteOrderMark::Utf32LE: return utf8ToUtf32(utf8Text, false);
+        case ByteOrderMark::Utf32BE: return utf8ToUtf32(utf8Text, true);
         default: return std::string(utf8Text);
     }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,38 +26,64 @@ struct Result {
     std::string err;
 };
 
-// The CLI as a child process in dir, its output captured in files there.
+struct Launch {
+    // Output files are dir/.out<tag> and dir/.err<tag>, so that runs side by side keep theirs.
+    std::string tag;
+    // Standard output is a pipe nobody reads (its reader already gone).
+    bool closedPipeOut = false;
+    // Words run before the CLI (a tracer).
+    std::vector<std::string> prefix;
+};
+
+// The CLI as a child process in dir, its output captured in files there, its journal in
+// dir/.state.
 class Cli {
 public:
-    Cli(const TempDir& dir, std::vector<std::string> args) : dir_(dir) {
+    Cli(const TempDir& dir, std::vector<std::string> args, const Launch& launch = {})
+        : dir_(dir), tag_(launch.tag) {
         args.insert(args.begin(), {QUORVEL_CLI_PATH, "insert"});
+        args.insert(args.begin(), launch.prefix.begin(), launch.prefix.end());
+        int pipeFds[2] = {-1, -1};
+        if (launch.closedPipeOut && ::pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
         pid_ = ::fork();
-        if (pid_ != 0) return;
+        if (pid_ != 0) {
+            if (pipeFds[0] >= 0) {
+                ::close(pipeFds[0]);
+                ::close(pipeFds[1]);
+            }
+            return;
+        }
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = launch.closedPipeOut ? pipeFds[1]
+                                             : ::open((dir / (".out" + tag_)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open((dir / (".err" + tag_)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        if (launch.closedPipeOut) ::close(pipeFds[0]);
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
-        ::execv(argv[0], argv.data());
+        ::setenv("QUORVEL_STATE_DIR", (dir / ".state").c_str(), 1);
+        ::execvp(argv[0], argv.data());
         ::_exit(127);
     }
 
     void signal(int sig) const { ::kill(pid_, sig); }
 
+    // The exit status, or 128 + the signal that ended the process.
     Result wait() const {
         Result r;
         int status = 0;
-        if (::waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-        r.out = readFile(dir_ / ".out");
-        r.err = readFile(dir_ / ".err");
+        if (::waitpid(pid_, &status, 0) == pid_)
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
+        r.out = readFile(dir_ / (".out" + tag_));
+        r.err = readFile(dir_ / (".err" + tag_));
         return r;
     }
 
 private:
     const TempDir& dir_;
+    std::string tag_;
     pid_t pid_ = -1;
 };
 
@@ -132,6 +159,7 @@ TEST(CliInsert, MissingFileFailsTheRunAndIsNotCreated) {
     const Result r = run(dir, {"--text", "T", "a", "missing", "c"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "加入完成！1个文件失败！\n");
+    EXPECT_EQ(r.err, "missing: 文件不存在\n");
     EXPECT_EQ(readFile(dir / "a"), "Ta");
     EXPECT_EQ(readFile(dir / "c"), "Tc");
     EXPECT_FALSE(quorvel::test::exists(dir / "missing"));
@@ -148,30 +176,141 @@ TEST(CliInsert, TextFileBytesAreInsertedExactly) {
     EXPECT_EQ(readFile(dir / "text"), text);
 }
 
-// Ctrl-C stops after the file in hand: a prefix of the files is changed, each once.
-TEST(CliInsert, InterruptStopsBetweenFiles) {
-    TempDir dir;
-    constexpr int kFiles = 4000;
-    std::vector<std::string> args = {"--text", "T"};
-    for (int i = 0; i < kFiles; ++i) {
-        const std::string name = "f" + std::to_string(i);
-        writeFile(dir / name, "x");
-        args.push_back(name);
-    }
-    Cli cli(dir, args);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (readFile(dir / "f0") == "x" && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    cli.signal(SIGINT);
-    const Result r = cli.wait();
+// Ctrl-C, TERM, a closed terminal and Ctrl-\\ stop after the file in hand: a prefix of the
+// files is changed, each once.
+TEST(CliInsert, StopSignalsStopBetweenFiles) {
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        constexpr int kFiles = 4000;
+        std::vector<std::string> args = {"--text", "T"};
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "f" + std::to_string(i);
+            writeFile(dir / name, "x");
+            args.push_back(name);
+        }
+        Cli cli(dir, args);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (readFile(dir / "f0") == "x" && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        cli.signal(sig);
+        const Result r = cli.wait();
 
-    int changed = 0;
-    while (changed < kFiles && readFile(dir / ("f" + std::to_string(changed))) == "Tx") ++changed;
-    for (int i = changed; i < kFiles; ++i) ASSERT_EQ(readFile(dir / ("f" + std::to_string(i))), "x") << i;
-    if (changed == kFiles) GTEST_SKIP() << "every file was done before the signal arrived";
-    EXPECT_GE(changed, 1);
+        int changed = 0;
+        while (changed < kFiles && readFile(dir / ("f" + std::to_string(changed))) == "Tx") ++changed;
+        for (int i = changed; i < kFiles; ++i) ASSERT_EQ(readFile(dir / ("f" + std::to_string(i))), "x") << i;
+        if (changed == kFiles) continue;  // every file was done before the signal arrived
+        EXPECT_GE(changed, 1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "加入完成！\n");
+    }
+}
+
+// Output to a pipe whose reader is gone: the run still inserts into every file and ends
+// by its own exit status, not by SIGPIPE.
+TEST(CliInsert, ClosedOutputPipeDoesNotKillTheRun) {
+    TempDir dir;
+    writeFile(dir / "a", "a");
+    writeFile(dir / "b", "b");
+    Launch launch;
+    launch.closedPipeOut = true;
+    const Result r = Cli(dir, {"--text", "T", "a", "missing", "b"}, launch).wait();
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out, "加入完成！\n");
+    EXPECT_EQ(r.err, "missing: 文件不存在\n");
+    EXPECT_EQ(readFile(dir / "a"), "Ta");
+    EXPECT_EQ(readFile(dir / "b"), "Tb");
+}
+
+std::string bigContent(std::size_t length) {
+    std::string s(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) s[i] = static_cast<char>((i * 131 + i / 4099) % 251);
+    return s;
+}
+
+// SIGKILL at many points of a front insertion into a large file; the next run (into
+// another file) first settles it: exactly old or exactly new, and says so once.
+TEST(CliInsert, KilledFrontInsertionIsSettledByTheNextRun) {
+    TempDir dir;
+    const std::string original = bigContent(8 << 20);
+    const std::string text = "front text ";
+    // Kill points spread over the length of a whole run on this machine.
+    writeFile(dir / "big", original);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(run(dir, {"--text", text, "big"}).status, 0);
+    const auto whole = std::chrono::steady_clock::now() - start;
+    int sawOld = 0, sawNew = 0, interrupted = 0;
+    for (int point = 0; point <= 12; ++point) {
+        SCOPED_TRACE(point);
+        writeFile(dir / "big", original);
+        writeFile(dir / "small", "s");
+        Cli cli(dir, {"--text", text, "big"});
+        std::this_thread::sleep_for(whole * point / 12);
+        cli.signal(SIGKILL);
+        cli.wait();
+        const Result next = run(dir, {"--text", "T", "small"});
+        EXPECT_EQ(next.status, 0) << next.err;
+        const std::string now = readFile(dir / "big");
+        const bool isOld = now == original, isNew = now == text + original;
+        ASSERT_TRUE(isOld || isNew);
+        sawOld += isOld;
+        sawNew += isNew;
+        const bool told = next.err.find("big") != std::string::npos;
+        // Nothing to tell when the kill came before the entry or after the end.
+        if (told) {
+            EXPECT_NE(next.err.find(isNew ? "已完成加入" : "已恢复原样"), std::string::npos) << next.err;
+        }
+        EXPECT_EQ(run(dir, {"--text", "T", "small"}).err, "");
+        interrupted += told;
+    }
+    EXPECT_GT(sawOld + sawNew, 0);
+    RecordProperty("interrupted", interrupted);
+}
+
+// The same with the kill placed at each write call by a tracer, when one is installed.
+TEST(CliInsert, KillAtEachWriteCallIsSettledByTheNextRun) {
+    if (::system("strace -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "strace is not installed";
+    TempDir dir;
+    const std::string original = bigContent(1 << 20);
+    const std::string text = "front text ";
+    int killed = 0;
+    for (int call = 1;; ++call) {
+        SCOPED_TRACE(call);
+        writeFile(dir / "big", original);
+        writeFile(dir / "small", "s");
+        Launch launch;
+        // A sanitizer's leak check at exit makes calls of its own.
+        launch.prefix = {"strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=pwritev,pwrite64,ftruncate,fallocate",
+                         "-e", "inject=pwritev,pwrite64,ftruncate,fallocate:signal=KILL:when=" + std::to_string(call),
+                         "env", "ASAN_OPTIONS=detect_leaks=0"};
+        const Result r = Cli(dir, {"--text", text, "big"}, launch).wait();
+        const Result next = run(dir, {"--text", "T", "small"});
+        const std::string now = readFile(dir / "big");
+        ASSERT_TRUE(now == original || now == text + original);
+        if (r.status == 0) break;  // the run had fewer calls
+        ASSERT_EQ(r.status, 128 + SIGKILL) << r.err;
+        ++killed;
+        ASSERT_LT(call, 200);
+    }
+    EXPECT_GT(killed, 5);
+}
+
+// Two runs into one file at once: the second waits for the first, then inserts its own
+// text before the first one's; both succeed and neither sees the other's half-done file.
+TEST(CliInsert, TwoRunsIntoOneFileBothInsert) {
+    TempDir dir;
+    const std::string original = bigContent(32 << 20);
+    writeFile(dir / "big", original);
+    Launch a, b;
+    a.tag = "a";
+    b.tag = "b";
+    Cli first(dir, {"--text", "AAA", "big"}, a);
+    Cli second(dir, {"--text", "BBB", "big"}, b);
+    const Result ra = first.wait();
+    const Result rb = second.wait();
+    EXPECT_EQ(ra.status, 0) << ra.err;
+    EXPECT_EQ(rb.status, 0) << rb.err;
+    const std::string now = readFile(dir / "big");
+    EXPECT_TRUE(now == "AAABBB" + original || now == "BBBAAA" + original) << now.substr(0, 8);
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
+#include "FileFailure.h"
 #include "InsertBytes.h"
+#include "InsertFile.h"
+#include "Journal.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -22,17 +26,56 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-struct Fd {
-    explicit Fd(const std::string& path, int flags = O_RDWR) : fd(::open(path.c_str(), flags)) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    int fd;
-};
-
 std::string inserted(const std::string& original, std::size_t offset, const std::string& text) {
     return original.substr(0, offset) + text + original.substr(offset);
 }
+
+// Journal files (running, stopped or kept) in the state folder.
+std::vector<std::string> journalsIn(const std::string& folder) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name != "." && name != ".." && name != "generation") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
+// A journal session of its own in a temp state folder, and the mover called as the
+// insertion calls it: on a locked file, with the file's identity.
+class Mover {
+public:
+    Mover() : Mover(std::string()) {}
+    // In folder, when given (a forked child must open its own journal: the lock of an
+    // inherited one stays with the parent).
+    explicit Mover(const std::string& stateFolder)
+        : folder(stateFolder.empty() ? state / "state" : stateFolder), session(folder) {
+        EXPECT_EQ(session.open(), 0);
+    }
+
+    detail::MoveOutcome insert(const std::string& path, std::size_t offset, const std::string& text,
+                               const detail::MoveTuning& tuning = {}) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
+        detail::EntryPlan plan;
+        plan.dev = st.st_dev;
+        plan.ino = st.st_ino;
+        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+        plan.offset = offset;
+        const detail::MoveOutcome outcome =
+            detail::insertBytesAt(session.journal(), fd, plan, path, text, tuning);
+        ::close(fd);
+        return outcome;
+    }
+
+    TempDir state;
+    const std::string folder;
+    detail::JournalSession session;
+};
 
 constexpr std::size_t kSmallChunk = 7;
 constexpr std::size_t kEnd = static_cast<std::size_t>(-1);
@@ -72,15 +115,17 @@ class InsertBytesTable : public ::testing::TestWithParam<std::tuple<Case, bool>>
 TEST_P(InsertBytesTable, ShiftsTheTailAndKeepsTheHead) {
     const auto& [c, preallocate] = GetParam();
     TempDir dir;
+    Mover mover;
     const std::string path = dir / "f";
     const std::string original = patterned(c.fileLength);
     const std::string text = patterned(c.textLength, 3);
     const std::size_t offset = c.offset == kEnd ? c.fileLength : c.offset;
     writeFile(path, original);
-    {
-        Fd f(path);
-        ASSERT_EQ(detail::insertBytesAt(f.fd, offset, text, {kSmallChunk, preallocate}), 0);
-    }
+    const detail::MoveOutcome outcome = mover.insert(path, offset, text, {kSmallChunk, preallocate});
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(outcome.unfinished);
+    EXPECT_EQ(readFile(path), inserted(original, offset, text));
+    EXPECT_EQ(recoverInterruptedInsertions(mover.folder).message(), "");
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
 }
 
@@ -100,53 +145,22 @@ TEST(InsertBytes, FilesLargerThanTheChunk) {
     for (const std::size_t length : {chunk, chunk + 1, 2 * chunk + 3}) {
         SCOPED_TRACE(length);
         TempDir dir;
+        Mover mover;
         const std::string path = dir / "big";
         const std::string original = patterned(length);
         writeFile(path, original);
-        {
-            Fd f(path);
-            ASSERT_EQ(insertBytesAt(f.fd, 1, "ABC"), 0);
-        }
+        EXPECT_EQ(mover.insert(path, 1, "ABC").error, 0);
         EXPECT_TRUE(readFile(path) == inserted(original, 1, "ABC"));
     }
 }
 
-TEST(InsertBytes, ChangesTheFileInPlace) {
+TEST(InsertBytes, RejectsAnOffsetPastTheEnd) {
     TempDir dir;
-    const std::string path = dir / "f";
-    writeFile(path, patterned(5000));
-    ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(path.c_str(), &before), 0);
-    for (const std::size_t chunk : {std::size_t{64}, detail::kMoveChunkBytes}) {
-        Fd f(path);
-        ASSERT_EQ(detail::insertBytesAt(f.fd, 0, "text", {chunk}), 0);
-    }
-    struct stat after {};
-    ASSERT_EQ(::stat(path.c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_dev, before.st_dev);
-    EXPECT_EQ(after.st_mode, before.st_mode);
-    EXPECT_EQ(after.st_uid, before.st_uid);
-    EXPECT_EQ(after.st_gid, before.st_gid);
-    EXPECT_EQ(after.st_size, before.st_size + 8);
-}
-
-TEST(InsertBytes, RejectsAnOffsetPastTheEndAndANonRegularFile) {
-    TempDir dir;
+    Mover mover;
     const std::string path = dir / "f";
     writeFile(path, "xyz");
-    {
-        Fd f(path);
-        EXPECT_EQ(insertBytesAt(f.fd, 4, "A"), EINVAL);
-    }
+    EXPECT_EQ(mover.insert(path, 4, "A").error, EINVAL);
     EXPECT_EQ(readFile(path), "xyz");
-
-    int pipeFds[2];
-    ASSERT_EQ(::pipe(pipeFds), 0);
-    EXPECT_EQ(insertBytesAt(pipeFds[1], 0, "A"), EINVAL);
-    ::close(pipeFds[0]);
-    ::close(pipeFds[1]);
 }
 
 // A file-size limit one byte short of the final length: the growth fails, and the file
@@ -158,15 +172,17 @@ TEST(InsertBytes, SizeLimitFailsBeforeAnyByteMoves) {
         std::size_t offset;
         detail::MoveTuning tuning;
     };
+    // The limit also binds the journal: its writes stay below it here.
     const Limit limits[] = {
-        {"moved part in one buffer", 100, 0, {}},
-        {"append", 100, 100, {}},
-        {"chunked, preallocated", 100, 3, {kSmallChunk, true}},
-        {"chunked, grown by writing", 100, 3, {kSmallChunk, false}},
+        {"moved part in one buffer", 100000, 99990, {}},
+        {"append", 100000, 100000, {}},
+        {"chunked, preallocated", 100000, 3, {kSmallChunk, true}},
+        {"chunked, grown by writing", 100000, 3, {kSmallChunk, false}},
     };
     for (const Limit& limit : limits) {
         SCOPED_TRACE(limit.name);
         TempDir dir;
+        Mover mover;
         const std::string path = dir / "f";
         const std::string original = patterned(limit.fileLength);
         const std::string text = patterned(12, 5);
@@ -176,51 +192,148 @@ TEST(InsertBytes, SizeLimitFailsBeforeAnyByteMoves) {
             const rlim_t max = limit.fileLength + text.size() - 1;
             const rlimit rl{max, max};
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 100;
-            Fd f(path);
-            return detail::insertBytesAt(f.fd, limit.offset, text, limit.tuning);
+            const detail::MoveOutcome outcome = mover.insert(path, limit.offset, text, limit.tuning);
+            return outcome.unfinished ? 101 : outcome.error;
         });
         EXPECT_EQ(status, EFBIG);
         EXPECT_TRUE(readFile(path) == original);
     }
 }
 
-// A write failing part-way through the move (an I/O error after the growth succeeded):
-// the bytes already moved are moved back, so the file ends as it was.
-TEST(InsertBytes, WriteFailurePartWayIsUndone) {
-    struct Shape {
-        const char* name;
-        std::size_t fileLength;
-        std::size_t offset;
-        std::size_t textLength;
-        detail::MoveTuning tuning;
-    };
-    const Shape shapes[] = {
-        {"one buffer", 20, 2, 5, {64}},
-        {"one buffer, text longer than the moved part", 20, 17, 9, {64}},
-        {"chunked, short shift", 40, 3, 2, {kSmallChunk}},
-        {"chunked, shift longer than a chunk", 40, 0, 11, {kSmallChunk}},
-        {"chunked, grown by writing", 40, 0, 11, {kSmallChunk, false}},
-    };
-    for (const Shape& shape : shapes) {
+struct Shape {
+    const char* name;
+    std::size_t fileLength;
+    std::size_t offset;
+    std::size_t textLength;
+    detail::MoveTuning tuning;
+};
+
+// Small pieces so that every kind of write (entry, slot, record, move, text) is hit.
+const Shape kShapes[] = {
+    {"one buffer", 20, 2, 5, {64}},
+    {"one buffer, text longer than the moved part", 20, 17, 9, {64}},
+    {"append", 20, 20, 5, {64}},
+    {"chunked, short shift", 40, 3, 2, {kSmallChunk}},
+    {"chunked, shift longer than a chunk", 40, 0, 11, {kSmallChunk}},
+    {"chunked, grown by writing", 40, 0, 11, {kSmallChunk, false}},
+};
+
+// A write failing at any point (an I/O error, or a full disk that stays full): the file
+// is old at once, or the entry is kept and the recovery makes the file old or new, and
+// no journal is left behind.
+TEST(InsertBytes, WriteFailureAtAnyPointEndsOldOrNew) {
+    for (const Shape& shape : kShapes) {
+        for (const bool stays : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (stays ? ", disk stays full" : ", one failure"));
+            TempDir dir;
+            const std::string path = dir / "f";
+            const std::string original = patterned(shape.fileLength);
+            const std::string text = patterned(shape.textLength, 9);
+            const std::string expected = inserted(original, shape.offset, text);
+            int failing = 0;
+            int finishedLater = 0;
+            for (;; ++failing) {
+                SCOPED_TRACE(failing);
+                writeFile(path, original);
+                Mover mover;
+                detail::IoHooks hooks;
+                hooks.failAt = failing;
+                hooks.failAll = stays;
+                hooks.failErrno = stays ? ENOSPC : EIO;
+                detail::MoveTuning tuning = shape.tuning;
+                tuning.hooks = &hooks;
+                const detail::MoveOutcome outcome = mover.insert(path, shape.offset, text, tuning);
+                if (outcome.error == 0) break;  // every write before this one was tried
+                EXPECT_TRUE(outcome.error == hooks.failErrno || outcome.error == kNoRoomForJournal) << outcome.error;
+                if (!outcome.unfinished) {
+                    ASSERT_TRUE(readFile(path) == original);
+                    continue;
+                }
+                mover.session.handOff();
+                const RecoveryReport report = recoverInterruptedInsertions(mover.folder);
+                const std::string now = readFile(path);
+                ASSERT_TRUE(now == original || now == expected);
+                EXPECT_EQ(report.finished.size() + report.undone.size(), 1u);
+                EXPECT_TRUE(journalsIn(mover.folder).empty());
+                finishedLater += now == expected;
+            }
+            EXPECT_GE(failing, 2);
+            EXPECT_EQ(readFile(path), expected);
+            if (shape.fileLength - shape.offset > 2 * kSmallChunk && shape.tuning.chunkBytes == kSmallChunk) {
+                EXPECT_GT(finishedLater, 0);
+            }
+        }
+    }
+}
+
+// Stops the process at every write of an insertion (between writes, and inside one with
+// only a prefix written), then at every write of the recovery that follows: after the
+// last recovery the file is exactly old or exactly new, and no journal is left.
+TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
+    for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         TempDir dir;
         const std::string path = dir / "f";
         const std::string original = patterned(shape.fileLength);
         const std::string text = patterned(shape.textLength, 9);
-        int failing = 0;
-        for (;; ++failing) {
-            SCOPED_TRACE(failing);
-            writeFile(path, original);
-            detail::MoveTuning tuning = shape.tuning;
-            tuning.failingWrite = failing;
-            Fd f(path);
-            const int rc = detail::insertBytesAt(f.fd, shape.offset, text, tuning);
-            if (rc == 0) break;  // every write before this one was tried
-            EXPECT_EQ(rc, EIO);
-            ASSERT_TRUE(readFile(path) == original);
+        const std::string expected = inserted(original, shape.offset, text);
+        int sawOld = 0, sawNew = 0;
+        bool ranToEnd = false;
+        for (int killAt = 0; !ranToEnd; ++killAt) {
+            for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+                SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
+                // The recovery's own stops, for a piece cut inside a write, where the recovery
+                // moves pieces with saved bytes.
+                const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
+                                          shape.fileLength - shape.offset > shape.tuning.chunkBytes;
+                const int lastRecoveryKill = stopRecovery ? 40 : -1;
+                for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
+                    writeFile(path, original);
+                    TempDir state;
+                    const std::string folder = state / "state";
+                    const int status = test::exitStatusInChild([&] {
+                        Mover mover(folder);
+                        detail::IoHooks hooks;
+                        hooks.killAt = killAt;
+                        hooks.killAfterBytes = prefix;
+                        detail::MoveTuning tuning = shape.tuning;
+                        tuning.hooks = &hooks;
+                        return mover.insert(path, shape.offset, text, tuning).error;
+                    });
+                    if (status == 0) {
+                        ranToEnd = true;
+                        ASSERT_EQ(readFile(path), expected);
+                        break;
+                    }
+                    ASSERT_EQ(status, -1);  // killed
+                    bool recoveryKilled = false;
+                    if (recoveryKill >= 0) {
+                        const std::vector<std::string> names = journalsIn(folder);
+                        recoveryKilled = test::exitStatusInChild([&] {
+                                             detail::IoHooks hooks;
+                                             hooks.killAt = recoveryKill;
+                                             hooks.killAfterBytes = prefix;
+                                             RecoveryReport report;
+                                             for (const std::string& name : names)
+                                                 detail::recoverJournal(folder, name, false, true, report, &hooks);
+                                             return 0;
+                                         }) == -1;
+                    }
+                    recoverInterruptedInsertions(folder);
+                    const std::string now = readFile(path);
+                    ASSERT_TRUE(now == original || now == expected) << "recovery killed at " << recoveryKill;
+                    ASSERT_TRUE(journalsIn(folder).empty());
+                    sawOld += now == original;
+                    sawNew += now == expected;
+                    if (recoveryKill >= 0 && !recoveryKilled) break;  // the recovery has fewer writes
+                }
+            }
         }
-        EXPECT_GE(failing, 2);
-        EXPECT_EQ(readFile(path), inserted(original, shape.offset, text));
+        // An append is always cut back; a front insertion is finished once bytes moved.
+        if (shape.offset != shape.fileLength) {
+            EXPECT_GT(sawNew, 0);
+        }
+        EXPECT_GT(sawOld, 0);
     }
 }
 

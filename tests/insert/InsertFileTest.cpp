@@ -1,10 +1,13 @@
+#include "FileFailure.h"
 #include "InsertFile.h"
 #include "TempDir.h"
 #include "TextEncoding.h"
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -72,6 +75,12 @@ TEST(InsertIntoFile, ByteOrderMarks) {
         {"UTF-16 BE, front", "\xFE\xFF\0x"s, InsertPlacement::Front, "中", "\xFE\xFF\x4E\x2D\0x"s},
         {"UTF-16 BE, end", "\xFE\xFF\0x"s, InsertPlacement::End, "A", "\xFE\xFF\0x\0A"s},
         {"UTF-16 with invalid text", "\xFF\xFE"s, InsertPlacement::Front, "\xFF", "\xFF\xFE\xFD\xFF"},
+        {"UTF-32 LE, front", "\xFF\xFE\0\0x\0\0\0"s, InsertPlacement::Front, "中\xF0\x9F\x98\x80",
+         "\xFF\xFE\0\0\x2D\x4E\0\0\x00\xF6\x01\0x\0\0\0"s},
+        {"UTF-32 LE, end", "\xFF\xFE\0\0x\0\0\0"s, InsertPlacement::End, "A", "\xFF\xFE\0\0x\0\0\0A\0\0\0"s},
+        {"UTF-32 BE, front", "\0\0\xFE\xFF\0\0\0x"s, InsertPlacement::Front, "中", "\0\0\xFE\xFF\0\0\x4E\x2D\0\0\0x"s},
+        {"UTF-32 LE mark only", "\xFF\xFE\0\0"s, InsertPlacement::Front, "A", "\xFF\xFE\0\0A\0\0\0"s},
+        {"UTF-16 LE with a short file is no UTF-32", "\xFF\xFE\0"s, InsertPlacement::Front, "A", "\xFF\xFE" "A\0\0"s},
         {"text's own mark dropped", "\xFF\xFEx\0"s, InsertPlacement::Front, "\xEF\xBB\xBF" "A",
          "\xFF\xFE" "A\0x\0"s},
         {"text's own mark dropped, UTF-8", "\xEF\xBB\xBFx", InsertPlacement::End, "\xEF\xBB\xBF" "A",
@@ -138,6 +147,75 @@ TEST(InsertIntoFile, FollowsASymbolicLinkToARegularFile) {
     ASSERT_EQ(::symlink("target", (dir / "link").c_str()), 0);
     EXPECT_EQ(insertIntoFile(dir / "link", "A", InsertPlacement::Front), 0);
     EXPECT_EQ(readFile(dir / "target"), "Axyz");
+}
+
+// Kernel pseudo-files look like regular files but write to the system. /proc/self/comm is
+// one every process may write; the host name is tried only inside a private namespace.
+TEST(InsertIntoFile, PseudoFilesCountAsFilesThatCannotBeOpened) {
+    const int status = test::exitStatusInChild([] {
+        const std::string comm = readFile("/proc/self/comm");
+        InsertTarget target;
+        if (openForInsertion("/proc/self/comm", target) != kNotARealFile) return 1;
+        if (insertIntoFile("/proc/self/comm", "X", InsertPlacement::Front) != kNotARealFile) return 2;
+        if (readFile("/proc/self/comm") != comm) return 3;
+        if (::unshare(CLONE_NEWUTS) != 0) return 0;
+        const std::string host = readFile("/proc/sys/kernel/hostname");
+        if (insertIntoFile("/proc/sys/kernel/hostname", "X", InsertPlacement::Front) != kNotARealFile) return 4;
+        return readFile("/proc/sys/kernel/hostname") == host ? 0 : 5;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+// The file stays the same file: inode, the other hard link, the symbolic link to it, mode,
+// owner and extended attributes, whichever way the bytes move.
+TEST(InsertIntoFile, KeepsTheFileItsLinksOwnerModeAndAttributes) {
+    struct Case {
+        const char* name;
+        std::size_t length;
+        InsertPlacement placement;
+    };
+    const Case cases[] = {
+        {"small, front", 100, InsertPlacement::Front},
+        {"chunked, front", 600 << 10, InsertPlacement::Front},
+        {"end", 100, InsertPlacement::End},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string path = dir / "f";
+        const std::string original = test::patterned(c.length);
+        writeFile(path, original);
+        ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(::link(path.c_str(), (dir / "hard").c_str()), 0);
+        ASSERT_EQ(::symlink("f", (dir / "soft").c_str()), 0);
+        const bool root = ::geteuid() == 0;
+        if (root) {
+            ASSERT_EQ(::chown(path.c_str(), 1234, 5678), 0);
+        }
+        const bool xattrs = ::setxattr(path.c_str(), "user.quorvel", "kept", 4, 0) == 0;
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+
+        ASSERT_EQ(insertIntoFile(dir / "soft", "T", c.placement), 0);
+
+        const std::string expected = c.placement == InsertPlacement::Front ? "T" + original : original + "T";
+        EXPECT_TRUE(readFile(dir / "hard") == expected);
+        struct stat after {};
+        ASSERT_EQ(::lstat((dir / "soft").c_str(), &after), 0);
+        EXPECT_TRUE(S_ISLNK(after.st_mode));
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_dev, before.st_dev);
+        EXPECT_EQ(after.st_nlink, 2u);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_uid, before.st_uid);
+        EXPECT_EQ(after.st_gid, before.st_gid);
+        if (xattrs) {
+            char value[16] = {};
+            EXPECT_EQ(::getxattr(path.c_str(), "user.quorvel", value, sizeof value), 4);
+            EXPECT_STREQ(value, "kept");
+        }
+    }
 }
 
 }  // namespace

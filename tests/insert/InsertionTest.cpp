@@ -29,6 +29,7 @@ const std::string kDone = "status:加入完成！";
 // A list of files in a temp dir, each holding its own name, and a batch over them.
 class Batch : public ::testing::Test {
 public:
+
     // Adds an entry for a file holding its name; ticked unless told otherwise.
     std::string add(const std::string& name, bool ticked = true) {
         const std::string path = dir / name;
@@ -221,6 +222,9 @@ TEST_F(Batch, FilesThatCannotBeOpenedAreCountedAsFailedAndNotCreated) {
     EXPECT_THAT(feedback.calls, ElementsAre("show:3", kStarted, "step", "step", "status:加入完成！1个文件失败！",
                                             "details:失败的文件：\n" + dir / "missing" + "：文件不存在", "hide"));
     EXPECT_EQ(insertion.lastFailures(), 1);
+    ASSERT_EQ(insertion.lastFailureList().size(), 1u);
+    EXPECT_EQ(insertion.lastFailureList()[0].path, dir / "missing");
+    EXPECT_EQ(insertion.lastFailureList()[0].error, ENOENT);
 }
 
 TEST_F(Batch, NonRegularEntriesAreFailures) {
@@ -259,25 +263,33 @@ TEST_F(Batch, TextAndPlacementChangedMidRunApplyFromTheNextInsertion) {
     EXPECT_EQ(content("c"), "cNEW");
 }
 
-// An opened file whose insertion fails still moves the counter, and is reported.
-TEST_F(Batch, FailedInsertionIsCountedAndReported) {
+// An opened file whose insertion fails still moves the counter, and is named with its
+// reason; the next batch starts with an empty list.
+TEST_F(Batch, FailedInsertionIsCountedAndNamed) {
     add("a");
-    writeFile(dir / "big", std::string(1000, 'x'));
-    list.append(dir / "big");
+    const std::string big = dir / "big";
+    writeFile(big, std::string(999'990, 'x'));
+    list.append(big);
     list.setChecked(1, true);
     controls.text = std::string(100, 'T');
     const int status = test::exitStatusInChild([&] {
         ignoreFileSizeLimitSignal();
-        const rlimit rl{500, 500};
+        // Binds the growth of big, not the journal's writes.
+        const rlimit rl{1'000'000, 1'000'000};
         if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 100;
         insertion.startOrCancel();
         const std::vector<std::string> expected = {"show:2", kStarted, "step", "step",
                                                    "status:加入完成！1个文件失败！",
-                                                   "details:失败的文件：\n" + dir / "big" + "：文件太大", "hide"};
-        return feedback.calls == expected ? 0 : 1;
+                                                   "details:失败的文件：\n" + big + "：文件太大", "hide"};
+        if (feedback.calls != expected) return 1;
+        const auto& failures = insertion.lastFailureList();
+        if (failures.size() != 1 || failures[0].path != big || failures[0].error != EFBIG) return 2;
+        list.setChecked(1, false);
+        insertion.startOrCancel();
+        return insertion.lastFailureList().empty() ? 0 : 3;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(readFile(dir / "big"), std::string(1000, 'x'));
+    EXPECT_TRUE(readFile(big) == std::string(999'990, 'x'));
 }
 
 }  // namespace
