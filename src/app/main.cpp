@@ -1,5 +1,7 @@
 #include "InsertBytes.h"
+#include "Journal.h"
 #include "MainWindow.h"
+#include "WindowFeedback.h"
 #include "PosixFileSystem.h"
 #include "QtDesktop.h"
 
@@ -8,6 +10,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QTranslator>
 
 #include <string>
@@ -48,10 +51,17 @@ int main(int argc, char** argv) {
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
     startup.arguments = std::move(arguments);
 
+    // Insertions an earlier process left half done are finished or undone before anything else.
+    const std::string recovered = quorvel::recoverInterruptedInsertions().message();
+
     quorvel::PosixFileSystem files;
     quorvel::QtDesktop desktop;
     quorvel::MainWindow window(startup, {files, desktop});
     window.move(50, 50);
     window.show();
+    if (!recovered.empty())
+        QTimer::singleShot(0, &window, [&window, &recovered] {
+            window.feedback().showMessage(recovered, quorvel::MessageIcon::Information, "恢复上次的加入");
+        });
     return app.exec();
 }

@@ -28,7 +28,7 @@ fail() {
   exit 1
 }
 
-XDG_RUNTIME_DIR="$work" "$program" >"$work/log" 2>&1 &
+XDG_RUNTIME_DIR="$work" QUORVEL_STATE_DIR="$work/state" "$program" >"$work/log" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel1\.7$' | head -n 1)
 [ -n "$wid" ] || fail "the window did not appear"

@@ -15,7 +15,7 @@ printf 'xyz' >"$work/a.txt"
 printf '' >"$work/b.lrc"
 printf 'keep' >"$work/other.txt"
 
-XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" "$program" "$work/a.txt" "$work/b.lrc" >"$work/log" 2>&1 &
+XDG_RUNTIME_DIR="$work" XDG_DATA_HOME="$work/data" QUORVEL_STATE_DIR="$work/state" "$program" "$work/a.txt" "$work/b.lrc" >"$work/log" 2>&1 &
 pid=$!
 wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel1\.7$' | head -n 1)
 sleep 0.5
