@@ -1,12 +1,14 @@
 #include "MainWindow.h"
 
 #include "FileListModel.h"
+#include "HelpCommands.h"
 #include "IniFile.h"
 #include "Insertion.h"
 #include "ListInput.h"
 #include "Maintenance.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
+#include "SkinCommand.h"
 #include "TextConv.h"
 #include "Transfer.h"
 #include "WindowControls.h"
@@ -73,7 +75,8 @@ void fillVolumes(QComboBox* box) {
 
 MainWindow::MainWindow(const Startup& startup, Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      programDir_(startup.programDir) {
     setObjectName(QStringLiteral("MainWindow"));
     model_ = new FileListModel(list_, this);
     createControls();
@@ -187,10 +190,14 @@ void MainWindow::createCommands(Services services) {
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
+    help_ = std::make_unique<HelpCommands>(*feedback_, services.desktop, programDir_, services.companionImage);
+    const std::string skins = programDir_ + "/skins";
+    skin_ = std::make_unique<SkinCommand>(
+        *feedback_, [skins](const std::string& skin) { attachSkin(skin, skins); }, settingsPath_, skins);
 
     fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *maintenance_, *transfer_);
-    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *maintenance_, services.desktop);
-    helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this);
+    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *maintenance_, *help_, *skin_);
+    helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
     // A close during a long command ends the program once the outermost command returns.
     runs_.setEndProgram([this] {
@@ -224,7 +231,7 @@ void MainWindow::created(const Startup& startup) {
     setWindowTitle(QStringLiteral("Quorvel1.7"));
     settingsPath_ = settingsFilePath(startup.programDir, startup.userConfigDir);
     searchButton_->setFocus();
-    attachSkin(readIniValue(settingsPath_, kSkinSection, kSkinKey, kDefaultSkin));
+    skin_->applySaved();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {
         enableSelectionCommands(*controls_);

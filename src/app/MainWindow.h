@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -25,17 +26,19 @@ class DesktopPort;
 class FileListModel;
 class FileMenu;
 class FileSystem;
+class HelpCommands;
 class HelpMenu;
 class Insertion;
 class ListInput;
 class Maintenance;
 class OptionsMenu;
+class SkinCommand;
 class Transfer;
 class WindowControls;
 class WindowFeedback;
 
 struct Startup {
-    std::string programDir;                // the executable's directory, no trailing slash
+    std::string programDir;                // the program's folder (links resolved), no trailing slash
     std::string userConfigDir;             // fallback folder of the settings file
     std::vector<std::string> arguments;    // command line, program path excluded
 };
@@ -44,6 +47,7 @@ struct Startup {
 struct Services {
     FileSystem& files;
     DesktopPort& desktop;
+    std::string_view companionImage = {};  // the viewer's executable, written out by "推荐"
 };
 
 inline constexpr const char* kPlaceholder = "请输入要加入的内容。";
@@ -77,6 +81,7 @@ private:
     FileList list_;
     RunTracker runs_;
     FileListModel* model_ = nullptr;
+    std::string programDir_;
     std::string settingsPath_;
 
     QPlainTextEdit* edit_ = nullptr;        // 编辑框1
@@ -101,6 +106,8 @@ private:
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;
     std::unique_ptr<Transfer> transfer_;
+    std::unique_ptr<HelpCommands> help_;
+    std::unique_ptr<SkinCommand> skin_;
     std::unique_ptr<FileMenu> fileMenu_;
     std::unique_ptr<OptionsMenu> optionsMenu_;
     std::unique_ptr<HelpMenu> helpMenu_;

@@ -1,6 +1,8 @@
+#include "CompanionImage.h"
 #include "InsertBytes.h"
 #include "MainWindow.h"
 #include "PosixFileSystem.h"
+#include "ProgramFiles.h"
 #include "QtDesktop.h"
 
 #include <QApplication>
@@ -43,14 +45,18 @@ int main(int argc, char** argv) {
     quorvel::ignoreFileSizeLimitSignal();
 
     quorvel::Startup startup;
-    startup.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    // Through its own file, links resolved: started as bin/quorvel, it still finds its
+    // settings, skins and viewer in lib/quorvel.
+    startup.programDir = quorvel::programFolder();
+    if (startup.programDir.empty())
+        startup.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     startup.userConfigDir =
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
     startup.arguments = std::move(arguments);
 
     quorvel::PosixFileSystem files;
     quorvel::QtDesktop desktop;
-    quorvel::MainWindow window(startup, {files, desktop});
+    quorvel::MainWindow window(startup, {files, desktop, quorvel::companionImage()});
     window.move(50, 50);
     window.show();
     return app.exec();
