@@ -33,7 +33,8 @@ struct HelpFixture {
         : help(feedback, desktop, std::move(folder), image) {}
 
     // Bytes no real program holds, with a NUL inside: written out byte for byte.
-    static constexpr std::string_view kImage{"\x7f" "ELF fake viewer\0\xff\xfe image", 27};
+    static constexpr char kBytes[] = "\x7f" "ELF fake viewer\0\xff\xfe image";
+    static constexpr std::string_view kImage{kBytes, sizeof kBytes - 1};
 
     RecordingFeedback feedback;
     RecordingDesktop desktop;
