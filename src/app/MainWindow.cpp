@@ -2,6 +2,7 @@
 
 #include "Adding.h"
 #include "FileListModel.h"
+#include "HelpCommands.h"
 #include "IniFile.h"
 #include "Insertion.h"
 #include "ListInput.h"
@@ -10,6 +11,7 @@
 #include "Mp3Rename.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
+#include "SkinCommand.h"
 #include "TextConv.h"
 #include "Transfer.h"
 #include "WindowControls.h"
@@ -77,7 +79,8 @@ void fillVolumes(QComboBox* box) {
 
 MainWindow::MainWindow(const Startup& startup, Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint) {
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      programDir_(startup.programDir) {
     setObjectName(QStringLiteral("MainWindow"));
     model_ = new FileListModel(list_, this);
     createControls();
@@ -194,11 +197,15 @@ void MainWindow::createCommands(Services services) {
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
+    help_ = std::make_unique<HelpCommands>(*feedback_, services.desktop, programDir_, services.companionImage);
+    const std::string skins = programDir_ + "/skins";
+    skin_ = std::make_unique<SkinCommand>(
+        *feedback_, [skins](const std::string& skin) { attachSkin(skin, skins); }, settingsPath_, skins);
 
     fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *adding_, *maintenance_, *transfer_);
-    optionsMenu_ =
-        std::make_unique<OptionsMenu>(menuBar(), *controls_, *adding_, *maintenance_, services.desktop, *rename_);
-    helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this);
+    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *adding_, *maintenance_, *rename_, *help_,
+                                                 *skin_);
+    helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
     // A close during a long command ends the program once the outermost command returns.
     runs_.setEndProgram([this] {
@@ -236,7 +243,7 @@ void MainWindow::created(const Startup& startup) {
     settingsPath_ = settingsFilePath(startup.programDir, startup.userConfigDir);
     searchButton_->setFocus();
     listView_->acceptFileDrops();
-    attachSkin(readIniValue(settingsPath_, kSkinSection, kSkinKey, kDefaultSkin));
+    skin_->applySaved();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {
         enableSelectionCommands(*controls_);

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -26,18 +27,20 @@ class DesktopPort;
 class FileListModel;
 class FileMenu;
 class FileSystem;
+class HelpCommands;
 class HelpMenu;
 class Insertion;
 class ListInput;
 class Maintenance;
 class OptionsMenu;
 class RenameMp3Files;
+class SkinCommand;
 class Transfer;
 class WindowControls;
 class WindowFeedback;
 
 struct Startup {
-    std::string programDir;                // the executable's directory, no trailing slash
+    std::string programDir;                // the program's folder (links resolved), no trailing slash
     std::string userConfigDir;             // fallback folder of the settings file
     std::vector<std::string> arguments;    // command line, program path excluded
 };
@@ -46,6 +49,7 @@ struct Startup {
 struct Services {
     FileSystem& files;
     DesktopPort& desktop;
+    std::string_view companionImage = {};  // the viewer's executable, written out by "推荐"
 };
 
 inline constexpr const char* kPlaceholder = "请输入要加入的内容。";
@@ -79,6 +83,7 @@ private:
     FileList list_;
     RunTracker runs_;
     FileListModel* model_ = nullptr;
+    std::string programDir_;
     std::string settingsPath_;
 
     QPlainTextEdit* edit_ = nullptr;        // 编辑框1
@@ -105,6 +110,8 @@ private:
     std::unique_ptr<Transfer> transfer_;
     std::unique_ptr<RenameMp3Files> rename_;
     std::unique_ptr<Adding> adding_;
+    std::unique_ptr<HelpCommands> help_;
+    std::unique_ptr<SkinCommand> skin_;
     std::unique_ptr<FileMenu> fileMenu_;
     std::unique_ptr<OptionsMenu> optionsMenu_;
     std::unique_ptr<HelpMenu> helpMenu_;

@@ -1,8 +1,10 @@
+#include "CompanionImage.h"
 #include "InsertBytes.h"
 #include "Journal.h"
 #include "MainWindow.h"
 #include "WindowFeedback.h"
 #include "PosixFileSystem.h"
+#include "ProgramFiles.h"
 #include "QtDesktop.h"
 
 #include <QApplication>
@@ -46,7 +48,11 @@ int main(int argc, char** argv) {
     quorvel::ignoreFileSizeLimitSignal();
 
     quorvel::Startup startup;
-    startup.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+    // Through its own file, links resolved: started as bin/quorvel, it still finds its
+    // settings, skins and viewer in lib/quorvel.
+    startup.programDir = quorvel::programFolder();
+    if (startup.programDir.empty())
+        startup.programDir = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
     startup.userConfigDir =
         QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString();
     startup.arguments = std::move(arguments);
@@ -56,7 +62,7 @@ int main(int argc, char** argv) {
 
     quorvel::PosixFileSystem files;
     quorvel::QtDesktop desktop;
-    quorvel::MainWindow window(startup, {files, desktop});
+    quorvel::MainWindow window(startup, {files, desktop, quorvel::companionImage()});
     window.move(50, 50);
     window.show();
     if (!recovered.empty())

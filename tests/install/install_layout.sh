@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix, checks the layout, and runs the linked
-# quorvel-cli from elsewhere.
+# Installs the build into a temporary prefix, checks the layout, runs the linked quorvel-cli
+# from elsewhere, and starts the linked quorvel on an X server to see it wear the skin its
+# settings name.
 set -euo pipefail
 build="$1"
 cmake="$2"
+if [ -z "${INSTALL_INNER:-}" ]; then
+  export INSTALL_INNER=1
+  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
 prefix="$work/安装 目录"
 "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log"; exit 1; }
 
@@ -41,5 +46,28 @@ expected=$("$build/bin/quorvel-cli" tags "$song")
 actual=$(cd / && PATH="$prefix/bin:/usr/bin:/bin" quorvel-cli tags "$song") || fail "linked quorvel-cli failed"
 [ "$actual" = "$expected" ] || fail "linked quorvel-cli printed '$actual', the build's printed '$expected'"
 grep -q 'Installed Title' <<<"$actual" || fail "tag summary lacks the title: $actual"
+
+# The settings beside the program name a bare skin; started through its link from another
+# folder, the window finds both and wears the skin: its background is the skin's colour.
+printf '[皮肤]\n值=orange.she\n' >"$program/Quorvel.ini"
+mkdir -m 700 "$work/runtime"
+(cd / && PATH="$prefix/bin:/usr/bin:/bin" XDG_RUNTIME_DIR="$work/runtime" XDG_CONFIG_HOME="$work/config" \
+  exec quorvel) >"$work/window.log" 2>&1 &
+pid=$!
+wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel1\.7$' | head -n 1) || true
+background=""
+if [ -n "$wid" ]; then
+  height=$(xdotool getwindowgeometry --shell "$wid" | sed -n 's/^HEIGHT=//p')
+  # The left margin beside the list, below the menu bar: nothing but the window's background.
+  y=$((height - 490 + 300))
+  for _ in $(seq 25); do
+    import -window "$wid" "$work/window.png" 2>/dev/null || true
+    background=$(/usr/bin/convert "$work/window.png" -format "%[hex:p{3,$y}]" info: 2>/dev/null || true)
+    [ "${background:0:6}" = "FDF0E2" ] && break
+    sleep 0.2
+  done
+fi
+[ "${background:0:6}" = "FDF0E2" ] || { fail "the linked quorvel does not wear its skin (background '$background')"; cat "$work/window.log"; }
+[ "$(cat "$program/Quorvel.ini")" = "$(printf '[皮肤]\n值=orange.she')" ] || fail "starting changed the settings"
 
 exit $status

@@ -5,10 +5,12 @@ class QWidget;
 
 namespace quorvel {
 
+class HelpCommands;
+
 // "帮助": the viewer, the homepage, the instructions and the About window.
 class HelpMenu {
 public:
-    HelpMenu(QMenuBar* bar, QWidget* window);
+    HelpMenu(QMenuBar* bar, QWidget* window, HelpCommands& help);
 };
 
 }  // namespace quorvel

@@ -1,10 +1,11 @@
 #include "OptionsMenu.h"
 
 #include "Adding.h"
-#include "DesktopPort.h"
+#include "HelpCommands.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Mp3Rename.h"
+#include "SkinCommand.h"
 #include "WindowControls.h"
 
 #include <QMenuBar>
@@ -12,7 +13,7 @@
 namespace quorvel {
 
 OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
-                         DesktopPort& desktop, RenameMp3Files& rename) {
+                         RenameMp3Files& rename, HelpCommands& help, SkinCommand& skin) {
     using M = SelectionMember;
     QMenu* menu = addTopMenu(bar, "选项");
     controls.addMember(M::CopyList, addMenuItem(menu, "复制列表", [&maintenance] { maintenance.copyList(); }));
@@ -20,9 +21,9 @@ OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding
     controls.addMember(M::Find, addMenuItem(menu, "查找", [&maintenance] { maintenance.find(); }));
     controls.addMember(M::Dedupe, addMenuItem(menu, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
     addMenuItem(menu, "统计文件数", [&maintenance] { maintenance.countEntries(); });
-    addMenuItem(menu, "关闭显示器", [&desktop] { desktop.displayStandby(); });
+    addMenuItem(menu, "关闭显示器", [&help] { help.monitorOff(); });
     controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [&rename] { rename.run(); }));
-    addMenuItem(menu, "换肤", [] {});
+    addMenuItem(menu, "换肤", [&skin] { skin.choose(); });
 }
 
 }  // namespace quorvel

@@ -1,0 +1,52 @@
+#include "HelpCommands.h"
+
+#include "DesktopPort.h"
+#include "FeedbackPort.h"
+#include "HomepageAddress.h"
+#include "ProgramFiles.h"
+
+#include <sys/stat.h>
+
+namespace quorvel {
+
+namespace {
+
+// Something that can be started or opened: a file, or a link to one.
+bool fileAt(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string_view homepageAddress() { return kBuiltInHomepageAddress; }
+
+HelpCommands::HelpCommands(FeedbackPort& feedback, DesktopPort& desktop, std::string programFolder,
+                           std::string_view companionImage)
+    : feedback_(feedback), desktop_(desktop), folder_(std::move(programFolder)), image_(companionImage) {}
+
+void HelpCommands::launchCompanion() {
+    if (folder_.empty()) return;  // the program's folder is unknown: nowhere to write
+    const std::string path = folder_ + "/" + kCompanionName;
+    if (!fileAt(path)) {
+        // A folder we cannot write leaves no file, and then nothing is started.
+        static_cast<void>(writeNewExecutable(path, image_));
+        if (!fileAt(path)) return;
+    }
+    desktop_.startProgram({path});
+}
+
+void HelpCommands::visitHomepage() { desktop_.openAddress(std::string(homepageAddress())); }
+
+void HelpCommands::openInstructions() {
+    const std::string path = folder_ + "/" + kInstructionsName;
+    if (fileAt(path)) {
+        desktop_.openDocument(path);
+        return;
+    }
+    feedback_.showMessage("找不到 " + path + "！", MessageIcon::Information, "文件缺失");
+}
+
+void HelpCommands::monitorOff() { desktop_.displayStandby(); }
+
+}  // namespace quorvel

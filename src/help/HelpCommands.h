@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+class DesktopPort;
+class FeedbackPort;
+
+inline constexpr const char* kCompanionName = "推荐";
+inline constexpr const char* kInstructionsName = "使用方法.txt";
+
+// The address "访问主页" opens, set by the build.
+std::string_view homepageAddress();
+
+// The Help menu's commands and "关闭显示器". None keeps state between presses.
+class HelpCommands {
+public:
+    // programFolder: where the viewer and the instructions live, no trailing slash.
+    // companionImage: the viewer's executable, written there when it is missing; it must
+    // outlive the commands.
+    HelpCommands(FeedbackPort& feedback, DesktopPort& desktop, std::string programFolder,
+                 std::string_view companionImage);
+
+    // Starts the viewer beside the program, writing it there first when no file has its
+    // name; one write per press, and a file already there is never replaced.
+    void launchCompanion();
+    void visitHomepage();
+    // Opens the instructions with their default program, or says they are missing.
+    void openInstructions();
+    void monitorOff();
+
+private:
+    FeedbackPort& feedback_;
+    DesktopPort& desktop_;
+    std::string folder_;
+    std::string_view image_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,55 @@
+#include "SkinCommand.h"
+
+#include "FeedbackPort.h"
+#include "IniFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvel {
+
+std::string skinFilePath(const std::string& skin, const std::string& skinsFolder) {
+    if (skin.find('/') != std::string::npos) return skin;
+    return skinsFolder + "/" + skin;
+}
+
+std::optional<std::string> readSkinSheet(const std::string& skin, const std::string& skinsFolder) {
+    if (skin.empty()) return std::nullopt;
+    const int fd = ::open(skinFilePath(skin, skinsFolder).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string sheet;
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);  // a folder, an I/O error: no half sheet
+            return std::nullopt;
+        }
+        sheet.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return sheet;
+}
+
+SkinCommand::SkinCommand(FeedbackPort& feedback, Attach attach, const std::string& settingsPath,
+                         std::string skinsFolder)
+    : feedback_(feedback), attach_(std::move(attach)), settingsPath_(settingsPath),
+      skinsFolder_(std::move(skinsFolder)) {}
+
+void SkinCommand::applySaved() { attach_(readIniValue(settingsPath_, kSkinSection, kSkinKey, kDefaultSkin)); }
+
+void SkinCommand::choose() {
+    const DialogAnswer answer = feedback_.chooseFile(kSkinFilter, skinsFolder_);
+    if (!answer.accepted) return;
+    attach_(answer.text);
+    // A name with a line break would spill into lines of its own in the settings file.
+    if (answer.text.find_first_of("\r\n") != std::string::npos) return;
+    // The choice stays applied for this run even when it cannot be remembered.
+    static_cast<void>(writeIniValue(settingsPath_, kSkinSection, kSkinKey, answer.text));
+}
+
+}  // namespace quorvel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace quorvel {
+
+class FeedbackPort;
+
+inline constexpr const char* kSkinFilter = "she皮肤（*.she）|*.she";
+
+// The file a skin setting names: a bare name is looked up in skinsFolder, anything holding a
+// slash is used as it stands.
+std::string skinFilePath(const std::string& skin, const std::string& skinsFolder);
+
+// The style sheet in the skin file, or nothing when the file is missing or cannot be read.
+std::optional<std::string> readSkinSheet(const std::string& skin, const std::string& skinsFolder);
+
+// Applying the saved skin at startup and "换肤". What a skin looks like is the window's part:
+// attach gets the skin as the settings file holds it.
+class SkinCommand {
+public:
+    using Attach = std::function<void(const std::string& skin)>;
+
+    // settingsPath is read at each use: the window sets it when it is created.
+    SkinCommand(FeedbackPort& feedback, Attach attach, const std::string& settingsPath, std::string skinsFolder);
+
+    // The skin the settings file names, else the default; writes nothing.
+    void applySaved();
+    // Lets the user pick a skin file, applies it, then saves its path. A settings file that
+    // cannot be written keeps the skin for this run only, without a word.
+    void choose();
+
+private:
+    FeedbackPort& feedback_;
+    Attach attach_;
+    const std::string& settingsPath_;
+    std::string skinsFolder_;
+};
+
+}  // namespace quorvel

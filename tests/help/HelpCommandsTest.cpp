@@ -1,0 +1,170 @@
+#include "HelpCommands.h"
+
+#include "RecordingDesktop.h"
+#include "RecordingFeedback.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+using namespace quorvel;
+using namespace quorvel::test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+std::set<std::string> namesIn(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// The help commands over a program folder, with the desktop and the dialogs recorded.
+struct HelpFixture {
+    explicit HelpFixture(std::string folder, std::string_view image = kImage)
+        : help(feedback, desktop, std::move(folder), image) {}
+
+    // Bytes no real program holds, with a NUL inside: written out byte for byte.
+    static constexpr char kBytes[] = "\x7f" "ELF fake viewer\0\xff\xfe image";
+    static constexpr std::string_view kImage{kBytes, sizeof kBytes - 1};
+
+    RecordingFeedback feedback;
+    RecordingDesktop desktop;
+    HelpCommands help;
+};
+
+}  // namespace
+
+TEST(LaunchCompanion, FirstPressWritesTheImageAndStartsItSecondPressOnlyStarts) {
+    TempDir dir;
+    HelpFixture f(dir.path());
+    const std::string viewer = dir / "推荐";
+
+    f.help.launchCompanion();
+    EXPECT_EQ(readFile(viewer), HelpFixture::kImage);
+    struct stat st {};
+    ASSERT_EQ(::stat(viewer.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + viewer));
+
+    // The file is replaced behind our back by something else: started as it is, not rewritten.
+    writeFile(viewer, "another program");
+    f.help.launchCompanion();
+    EXPECT_EQ(readFile(viewer), "another program");
+    EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + viewer, "start:" + viewer));
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"推荐"});
+    EXPECT_THAT(f.feedback.calls, IsEmpty());
+}
+
+TEST(LaunchCompanion, ALinkToAProgramIsStartedAsItStands) {
+    TempDir dir;
+    writeFile(dir / "elsewhere", "the real viewer");
+    ASSERT_EQ(::symlink("elsewhere", (dir / "推荐").c_str()), 0);
+    HelpFixture f(dir.path());
+
+    f.help.launchCompanion();
+    EXPECT_EQ(readFile(dir / "elsewhere"), "the real viewer");
+    EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + (dir / "推荐")));
+}
+
+struct UnwritableCase {
+    const char* name;
+    // Prepares the temporary folder; returns the program folder to use.
+    std::function<std::string(const TempDir&)> prepare;
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
+
+class LaunchCompanionCannotWrite : public ::testing::TestWithParam<UnwritableCase> {};
+
+// One write attempt that fails: nothing is started, nothing is reported, nothing is left.
+TEST_P(LaunchCompanionCannotWrite, StartsNothing) {
+    TempDir dir;
+    const std::string folder = GetParam().prepare(dir);
+    const std::set<std::string> before = namesIn(dir.path());
+    HelpFixture f(folder);
+
+    f.help.launchCompanion();
+    f.help.launchCompanion();
+
+    EXPECT_THAT(f.desktop.calls, IsEmpty());
+    EXPECT_THAT(f.feedback.calls, IsEmpty());
+    EXPECT_EQ(namesIn(dir.path()), before);
+}
+
+// Root writes into read-only folders, so the folder is made unwritable in other ways.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LaunchCompanionCannotWrite,
+    ::testing::Values(UnwritableCase{"FolderMissing", [](const TempDir& d) { return d / "gone"; }},
+                      UnwritableCase{"FolderIsAFile",
+                                     [](const TempDir& d) {
+                                         writeFile(d / "a file", "keep");
+                                         return d / "a file";
+                                     }},
+                      UnwritableCase{"DanglingLinkInTheWay",
+                                     [](const TempDir& d) {
+                                         EXPECT_EQ(::symlink("nowhere", (d / "推荐").c_str()), 0);
+                                         return d.path();
+                                     }},
+                      UnwritableCase{"FolderInTheWay",
+                                     [](const TempDir& d) {
+                                         EXPECT_EQ(::mkdir((d / "推荐").c_str(), 0700), 0);
+                                         return d.path();
+                                     }},
+                      UnwritableCase{"FolderUnknown", [](const TempDir&) { return std::string(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(LaunchCompanion, AReadOnlyFolderStartsNothing) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
+    HelpFixture f(dir.path());
+    f.help.launchCompanion();
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_THAT(f.desktop.calls, IsEmpty());
+    EXPECT_THAT(namesIn(dir.path()), IsEmpty());
+}
+
+TEST(OpenInstructions, OpensThePresentFileWithoutAWord) {
+    TempDir dir;
+    writeFile(dir / "使用方法.txt", "说明");
+    HelpFixture f(dir.path());
+    f.help.openInstructions();
+    EXPECT_THAT(f.desktop.calls, ElementsAre("openDocument:" + (dir / "使用方法.txt")));
+    EXPECT_THAT(f.feedback.calls, IsEmpty());
+}
+
+TEST(OpenInstructions, AMissingFileIsNamedInTheMessage) {
+    for (const bool folderInTheWay : {false, true}) {  // a folder of that name is no document
+        SCOPED_TRACE(folderInTheWay ? "folder in the way" : "nothing there");
+        TempDir dir;
+        const std::string folder = dir / "程序 目录";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        if (folderInTheWay) {
+            ASSERT_EQ(::mkdir((folder + "/使用方法.txt").c_str(), 0700), 0);
+        }
+        HelpFixture f(folder);
+        f.help.openInstructions();
+        EXPECT_THAT(f.desktop.calls, IsEmpty());
+        EXPECT_THAT(f.feedback.calls, ElementsAre("message:文件缺失|找不到 " + folder + "/使用方法.txt！|info"));
+    }
+}
+
+TEST(HelpCommands, HomepageAndMonitorGoToTheDesktop) {
+    TempDir dir;
+    HelpFixture f(dir.path());
+    f.help.visitHomepage();
+    f.help.monitorOff();
+    ASSERT_FALSE(homepageAddress().empty());
+    EXPECT_THAT(f.desktop.calls, ElementsAre("openAddress:" + std::string(homepageAddress()), "standby"));
+    EXPECT_THAT(f.feedback.calls, IsEmpty());
+    EXPECT_THAT(namesIn(dir.path()), IsEmpty());
+}
