@@ -9,6 +9,7 @@
 #include "PosixFileSystem.h"
 #include "RunTracker.h"
 #include "SelectionControls.h"
+#include "TerminalFeedback.h"
 #include "Transfer.h"
 
 #include <cstdio>
@@ -20,25 +21,11 @@ namespace {
 
 using namespace quorvel;
 
-class Answers : public FeedbackPort {
+// The failed files on stderr, so a run with failures shows which.
+class Answers : public cli::TerminalFeedback {
 public:
-    explicit Answers(std::string folder) : folder_(std::move(folder)) {}
-    std::string status;
-    void setStatus(const std::string& text) override { status = text; }
+    using TerminalFeedback::TerminalFeedback;
     void setStatusDetails(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-    void showProgress(int) override {}
-    void stepProgress() override {}
-    void hideProgress() override {}
-    void showMessage(const std::string&, MessageIcon, const std::string&) override {}
-    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return folder_; }
-    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
-    void pumpEvents() override {}
-    void updateDisplay() override {}
-
-private:
-    std::string folder_;
 };
 
 class NoControls : public SelectionControls {

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -148,15 +149,12 @@ private:
 };
 
 // Status texts are kept for the caller; the counter goes to stderr when that is a terminal.
-class CliFeedback : public FeedbackPort {
+class CliFeedback : public TerminalFeedback {
 public:
     explicit CliFeedback(bool progressLine) : progressLine_(progressLine) {}
 
     Insertion* insertion = nullptr;
-    std::string status;
 
-    void setStatus(const std::string& text) override { status = text; }
-    void setStatusDetails(const std::string&) override {}
     void showProgress(int total) override {
         total_ = total;
         done_ = 0;
@@ -172,10 +170,6 @@ public:
     void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
-    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return {}; }
-    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
     // A stop signal reaches the batch the way a second click reaches it in the window.
     void pumpEvents() override {
         if (gStopRequested && insertion) {
@@ -184,7 +178,6 @@ public:
             insertion->startOrCancel();
         }
     }
-    void updateDisplay() override {}
 
     bool interrupted = false;
 

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
 #include "FileFailure.h"
@@ -68,29 +69,6 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     return request;
 }
 
-// The folder question answered from the command line; the closing status kept for stdout.
-class CliFeedback : public FeedbackPort {
-public:
-    explicit CliFeedback(std::string folder) : folder_(std::move(folder)) {}
-    std::string status;
-
-    void setStatus(const std::string& text) override { status = text; }
-    void setStatusDetails(const std::string&) override {}
-    void showProgress(int) override {}
-    void stepProgress() override {}
-    void hideProgress() override {}
-    void showMessage(const std::string&, MessageIcon, const std::string&) override {}
-    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
-    bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return folder_; }
-    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
-    void pumpEvents() override {}
-    void updateDisplay() override {}
-
-private:
-    std::string folder_;
-};
-
 }  // namespace
 
 // Per file "OLD<TAB>NEW" on stdout or "OLD: reason" on stderr, then the closing text. A dry
@@ -105,7 +83,7 @@ int runRename(int argc, char** argv) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    CliFeedback feedback(request->folder);
+    TerminalFeedback feedback(request->folder);
     PosixFileSystem files;
     RunTracker tracker;
     RenameMp3Files rename(list, feedback, files, tracker);

@@ -378,6 +378,7 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
         vec[count++] = {const_cast<char*>(p.data()), p.size()};
         remaining += p.size();
     }
+    bool killAfterWrite = false;
     if (hooks != nullptr) {
         const int number = hooks->writes++;
         if (number == hooks->failAt || (hooks->failAll && hooks->failAt >= 0 && number > hooks->failAt))
@@ -391,32 +392,22 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
                 keep -= take;
             }
             remaining = std::min(hooks->killAfterBytes, remaining);
-            for (int first = 0; remaining > 0;) {
-                while (vec[first].iov_len == 0) ++first;
-                const ssize_t put = ::pwritev(fd, vec + first, count - first, static_cast<off_t>(offset));
-                if (put <= 0) break;
-                auto done = static_cast<std::size_t>(put);
-                offset += done;
-                remaining -= done;
-                for (int i = first; i < count && done > 0; ++i) {
-                    const std::size_t take = std::min(done, vec[i].iov_len);
-                    vec[i].iov_base = static_cast<char*>(vec[i].iov_base) + take;
-                    vec[i].iov_len -= take;
-                    done -= take;
-                }
-            }
-            ::kill(::getpid(), SIGKILL);
+            killAfterWrite = true;
         }
     }
-    int first = 0;
-    while (remaining > 0) {
+    int err = 0;
+    for (int first = 0; remaining > 0;) {
         while (vec[first].iov_len == 0) ++first;
         const ssize_t put = ::pwritev(fd, vec + first, count - first, static_cast<off_t>(offset));
         if (put < 0) {
             if (errno == EINTR) continue;
-            return errno;
+            err = errno;
+            break;
         }
-        if (put == 0) return EIO;
+        if (put == 0) {
+            err = EIO;
+            break;
+        }
         auto done = static_cast<std::size_t>(put);
         offset += done;
         remaining -= done;
@@ -427,7 +418,8 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
             done -= take;
         }
     }
-    return 0;
+    if (killAfterWrite) ::kill(::getpid(), SIGKILL);
+    return err;
 }
 
 int readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {

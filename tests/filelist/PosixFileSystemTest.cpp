@@ -25,16 +25,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using test::namesIn;
 
 // Every way a copy can be carried out: unnamed or hidden temporary file, kernel or plain copy.
 struct CopyWay {

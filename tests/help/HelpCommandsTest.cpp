@@ -12,7 +12,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <set>
 
 using namespace quorvel;
 using namespace quorvel::test;
@@ -21,11 +20,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
+using test::namesIn;
 
 // The help commands over a program folder, with the desktop and the dialogs recorded.
 struct HelpFixture {
@@ -60,7 +55,7 @@ TEST(LaunchCompanion, FirstPressWritesTheImageAndStartsItSecondPressOnlyStarts) 
     f.help.launchCompanion();
     EXPECT_EQ(readFile(viewer), "another program");
     EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + viewer, "start:" + viewer));
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"推荐"});
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"推荐"});
     EXPECT_THAT(f.feedback.calls, IsEmpty());
 }
 
@@ -89,7 +84,7 @@ class LaunchCompanionCannotWrite : public ::testing::TestWithParam<UnwritableCas
 TEST_P(LaunchCompanionCannotWrite, StartsNothing) {
     TempDir dir;
     const std::string folder = GetParam().prepare(dir);
-    const std::set<std::string> before = namesIn(dir.path());
+    const std::vector<std::string> before = namesIn(dir.path());
     HelpFixture f(folder);
 
     f.help.launchCompanion();

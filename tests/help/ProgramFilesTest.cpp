@@ -12,18 +12,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <set>
 
 using namespace quorvel;
 using namespace quorvel::test;
 
 namespace {
 
-std::set<std::string> namesIn(const std::string& folder) {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(folder)) names.insert(e.path().filename().string());
-    return names;
-}
+using test::namesIn;
 
 mode_t modeOf(const std::string& path) {
     struct stat st {};
@@ -77,7 +72,7 @@ TEST(WriteNewExecutable, WritesTheExactBytesExecutableAndLeavesNothingElse) {
     ASSERT_EQ(error, 0);
     EXPECT_EQ(readFile(target), image);
     EXPECT_EQ(modeOf(target), 0755u);
-    EXPECT_EQ(namesIn(folder), std::set<std::string>{"推荐"});
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"推荐"});
 }
 
 TEST(WriteNewExecutable, AnEmptyImageStillMakesTheFile) {
@@ -102,7 +97,7 @@ TEST_P(WriteNewExecutableFails, LeavingTheFolderAsItWas) {
     TempDir dir;
     writeFile(dir / "other", "keep");
     const std::string target = GetParam().prepare(dir);
-    const std::set<std::string> before = namesIn(dir.path());
+    const std::vector<std::string> before = namesIn(dir.path());
     struct stat statBefore {};
     const bool taken = ::lstat(target.c_str(), &statBefore) == 0;
     const std::string targetBefore = taken && S_ISREG(statBefore.st_mode) ? readFile(target) : "";

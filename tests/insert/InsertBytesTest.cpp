@@ -31,17 +31,7 @@ std::string inserted(const std::string& original, std::size_t offset, const std:
 }
 
 // Journal files (running, stopped or kept) in the state folder.
-std::vector<std::string> journalsIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != "generation") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
+std::vector<std::string> journalsIn(const std::string& folder) { return test::namesIn(folder, {"generation"}); }
 
 // A journal session of its own in a temp state folder, and the mover called as the
 // insertion calls it: on a locked file, with the file's identity.

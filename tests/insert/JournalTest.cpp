@@ -26,17 +26,7 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* e = ::readdir(dir)) {
-            const std::string name = e->d_name;
-            if (name != "." && name != ".." && name != "generation") names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
+std::vector<std::string> namesIn(const std::string& folder) { return test::namesIn(folder, {"generation"}); }
 
 constexpr std::size_t kChunk = 1024;
 const std::string kText = "TEXT";

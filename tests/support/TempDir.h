@@ -2,16 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -50,6 +55,21 @@ inline std::string readFile(const std::string& path) {
     char buffer[1 << 16];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
     return bytes;
+}
+
+// The names in a folder, sorted, without "." and ".."; those in skip are left out too.
+inline std::vector<std::string> namesIn(const std::string& folder, std::initializer_list<std::string_view> skip = {}) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string_view name = e->d_name;
+            if (name == "." || name == ".." || std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+            names.emplace_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 inline bool exists(const std::string& path) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "FeedbackPort.h"
+
+#include <string>
+
+namespace quorvel::cli {
+
+// The FeedbackPort of a command run from a terminal: no window and nobody to ask. The last
+// status is kept for stdout; the folder question is answered from the command line.
+class TerminalFeedback : public FeedbackPort {
+public:
+    explicit TerminalFeedback(std::string folder = {}) : folder_(std::move(folder)) {}
+
+    std::string status;
+
+    void setStatus(const std::string& text) override { status = text; }
+    void setStatusDetails(const std::string&) override {}
+    void showProgress(int) override {}
+    void stepProgress() override {}
+    void hideProgress() override {}
+    void showMessage(const std::string&, MessageIcon, const std::string&) override {}
+    DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
+    bool askYesNo(const std::string&, const std::string&) override { return false; }
+    std::string browseFolder(const std::string&) override { return folder_; }
+    DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+    void pumpEvents() override {}
+    void updateDisplay() override {}
+
+private:
+    std::string folder_;
+};
+
+}  // namespace quorvel::cli
