@@ -166,6 +166,8 @@ void MainWindow::createControls() {
     counter_ = place<QLabel>(client, "标签3", 289, 424, 128, 24);
     counter_->setText(QStringLiteral("/"));
     counter_->setAlignment(Qt::AlignCenter);
+    // It stands over the list: the entries beneath must not show through its text.
+    counter_->setAutoFillBackground(true);
     counter_->hide();
 
     statusBar_ = place<QStatusBar>(client, "状态条1", 0, 470, 714, 20);
