@@ -127,6 +127,8 @@ void MainWindow::createControls() {
 
     searchButton_ = place<QPushButton>(client, "按钮3", 352, 128, 88, 24);
     searchButton_->setText(text(kSearchCaption));
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* b : {addButton_, clearButton_, searchButton_}) b->setAutoDefault(true);
 
     const QColor blue(0, 0, 255);
     selectAll_ = place<QCheckBox>(client, "选择框1", 456, 128, 48, 24);
