@@ -43,8 +43,10 @@ std::string QtDialogs::browseFolder(const std::string& prompt) {
 }
 
 DialogAnswer QtDialogs::chooseFile(const std::string& filter, const std::string& startFolder) {
+    // The descriptions already name their patterns; Qt would add them a second time.
     const QString path = QFileDialog::getOpenFileName(parent_, QString(), textconv::displayPath(startFolder),
-                                                      qtFileFilter(filter));
+                                                      qtFileFilter(filter), nullptr,
+                                                      QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return {};
     return {true, textconv::pathBytes(path)};
 }

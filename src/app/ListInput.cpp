@@ -2,6 +2,7 @@
 
 #include "QtDesktop.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -9,10 +10,37 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
 
 namespace quorvel {
 
+namespace {
+
+// The view gives every row the height of one sample row (uniform sizes keep a million rows
+// cheap). A sample without Chinese is lower than a row with it and would clip such rows, so
+// every row is made high enough for both.
+class EvenRows : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem mixed = option;
+        initStyleOption(&mixed, index);
+        mixed.text = QStringLiteral(u"Ág歌词");
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        const QSize both = style->sizeFromContents(QStyle::CT_ItemViewItem, &mixed, QSize(), widget);
+        size.setHeight(std::max(size.height(), both.height()));
+        return size;
+    }
+};
+
+}  // namespace
+
 ListInput::ListInput(QWidget* parent) : QListView(parent) {
+    setItemDelegate(new EvenRows(this));
     setContextMenuPolicy(Qt::PreventContextMenu);
     viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
 }

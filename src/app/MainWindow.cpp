@@ -127,6 +127,8 @@ void MainWindow::createControls() {
 
     searchButton_ = place<QPushButton>(client, "按钮3", 352, 128, 88, 24);
     searchButton_->setText(text(kSearchCaption));
+    // Enter presses the focused button, as Space does.
+    for (QPushButton* b : {addButton_, clearButton_, searchButton_}) b->setAutoDefault(true);
 
     const QColor blue(0, 0, 255);
     selectAll_ = place<QCheckBox>(client, "选择框1", 456, 128, 48, 24);
@@ -166,6 +168,8 @@ void MainWindow::createControls() {
     counter_ = place<QLabel>(client, "标签3", 289, 424, 128, 24);
     counter_->setText(QStringLiteral("/"));
     counter_->setAlignment(Qt::AlignCenter);
+    // It stands over the list: the entries beneath must not show through its text.
+    counter_->setAutoFillBackground(true);
     counter_->hide();
 
     statusBar_ = place<QStatusBar>(client, "状态条1", 0, 470, 714, 20);

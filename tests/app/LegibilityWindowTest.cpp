@@ -1,0 +1,137 @@
+#include "Dialogs.h"
+#include "WindowFixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLabel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QtTest>
+
+#include <string>
+#include <vector>
+
+using namespace quorvel;
+using test::q;
+
+namespace {
+
+// A folder name long enough to run under the counter label in the middle of the list.
+std::string longChinesePath(int n) {
+    std::string folder;
+    for (int i = 0; i < 6; ++i) folder += "很长的歌词文件夹名字";
+    return "/音乐/" + folder + "/歌曲" + std::to_string(n) + ".lrc";
+}
+
+}  // namespace
+
+// What the user reads in the window: no row, counter or dialog text cut off or drawn over.
+class LegibilityWindowTest : public QObject, public test::WindowFixture {
+    Q_OBJECT
+
+    // The height a row needs for its own text, by the plain delegate.
+    int neededHeight(QListView* view, int row) {
+        QStyledItemDelegate plain;
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        option.font = view->font();
+        option.widget = view;
+        return plain.sizeHint(option, view->model()->index(row, 0)).height();
+    }
+
+private slots:
+    void cleanup() {
+        reset();
+        qApp->setStyleSheet(QString());
+    }
+
+    void rowsFitChineseTextWhicheverEntryIsLast_data() {
+        QTest::addColumn<bool>("latinLast");
+        QTest::newRow("Latin entry last") << true;
+        QTest::newRow("Chinese entry last") << false;
+    }
+    void rowsFitChineseTextWhicheverEntryIsLast() {
+        QFETCH(bool, latinLast);
+        std::vector<std::string> entries{"/音乐/后来/歌曲.lrc", "/tmp/b.txt"};
+        if (!latinLast) std::swap(entries[0], entries[1]);
+        start(entries);
+        auto* view = child<QListView>("选择列表框1");
+        QTRY_COMPARE(view->model()->rowCount(), 2);
+        const int chinese = latinLast ? 0 : 1;
+        const int needed = neededHeight(view, chinese);
+        for (int row = 0; row < 2; ++row) {
+            const int height = view->visualRect(view->model()->index(row, 0)).height();
+            QVERIFY2(height >= needed, qPrintable(QStringLiteral("row %1 is %2 high, its text needs %3")
+                                                      .arg(row)
+                                                      .arg(height)
+                                                      .arg(needed)));
+        }
+    }
+
+    // The counter stands over the list; the entries beneath it must not show through its text,
+    // whatever the skin.
+    void theCounterHidesTheEntriesBeneathIt_data() {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("no skin") << QString();
+        for (const char* name : {"black.she", "white.she", "orange.she"}) QTest::newRow(name) << q(name);
+    }
+    void theCounterHidesTheEntriesBeneathIt() {
+        QFETCH(QString, skin);
+        if (!skin.isEmpty())
+            qApp->setStyleSheet(q(test::readFile(q(QUORVEL_SHIPPED_SKINS) + QChar(u'/') + skin).c_str()));
+        std::vector<std::string> entries;
+        for (int i = 0; i < 40; ++i) entries.push_back(longChinesePath(i));
+        MainWindow& w = start(entries);
+        auto* view = child<QListView>("选择列表框1");
+        auto* counter = child<QLabel>("标签3");
+        QTRY_COMPARE(view->model()->rowCount(), 40);
+        w.feedback().showProgress(40);
+        const QRect area(counter->mapTo(&w, QPoint(0, 0)), counter->size());
+        const QImage overEntries = w.grab(area).toImage();
+
+        w.fileList().clear();
+        QTRY_COMPARE(view->model()->rowCount(), 0);
+        w.feedback().showProgress(40);
+        const QImage overNothing = w.grab(area).toImage();
+        QVERIFY(overEntries == overNothing);
+        w.feedback().hideProgress();
+    }
+
+    // The file dialogs list each filter by the description the command gives, once.
+    void fileDialogsShowTheFilterDescriptionsAsWritten_data() {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("添加文件") << q("文本文件（*.txt）|*.txt|歌词文件（*.lrc）|*.lrc")
+                              << QStringList{q("文本文件（*.txt）"), q("歌词文件（*.lrc）")};
+        QTest::newRow("换肤") << q("she皮肤（*.she）|*.she") << QStringList{q("she皮肤（*.she）")};
+    }
+    void fileDialogsShowTheFilterDescriptionsAsWritten() {
+        QFETCH(QString, filter);
+        QFETCH(QStringList, shown);
+        MainWindow& w = start();
+        QtDialogs dialogs(&w);
+        QStringList seen;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                    for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
+                dialog->reject();
+            }
+        });
+        reader.start(10);
+        const DialogAnswer answer = dialogs.chooseFile(filter.toStdString(), dir_.path().toStdString());
+        reader.stop();
+        QVERIFY(!answer.accepted);
+        QCOMPARE(seen, shown);
+    }
+};
+
+QUORVEL_WINDOW_TEST(LegibilityWindowTest)
+
+#include "LegibilityWindowTest.moc"
