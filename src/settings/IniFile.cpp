@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -88,6 +90,12 @@ int writeAll(int fd, std::string_view data) {
     return 0;
 }
 
+// The file a chain of links ends in; path itself when it is no link or the chain is broken.
+std::string fileBehindLinks(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
 // Writes content to a temporary file beside path and renames it over path.
 int replaceFile(const std::string& path, std::string_view content, mode_t mode) {
     std::string temporary = path + ".XXXXXX";
@@ -127,8 +135,10 @@ std::string readIniValue(const std::string& path, const std::string& section, co
     return fallback;
 }
 
-int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
                   const std::string& value) {
+    // Renaming over a link would replace the link and leave the file it names stale.
+    const std::string path = fileBehindLinks(givenPath);
     std::string content;
     int error = 0;
     mode_t mode = 0644;

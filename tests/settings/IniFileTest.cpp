@@ -108,6 +108,20 @@ TEST(WriteIni, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(entries, 2u);
 }
 
+// A settings file kept elsewhere and linked into place (as dotfile managers do) gets the
+// value; the link stays a link.
+TEST(WriteIni, ALinkedFileIsWrittenThroughItsLink) {
+    TempDir dir;
+    ::mkdir((dir / "kept").c_str(), 0755);
+    writeFile(dir / "kept/Quorvel.ini", "; mine\n[皮肤]\n值=old.she\n");
+    ASSERT_EQ(::symlink("kept/Quorvel.ini", (dir / "Quorvel.ini").c_str()), 0);
+    ASSERT_EQ(writeIniValue(dir / "Quorvel.ini", kSkinSection, kSkinKey, "new.she"), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "Quorvel.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(dir / "kept/Quorvel.ini"), "; mine\n[皮肤]\n值=new.she\n");
+}
+
 TEST(SettingsPath, BesideTheProgramWhenWritableElseTheUsersFolder) {
     TempDir dir;
     EXPECT_EQ(settingsFilePath(dir.path(), "/cfg"), dir.path() + "/Quorvel.ini");
