@@ -380,6 +380,7 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
     }
     if (hooks != nullptr) {
         const int number = hooks->writes++;
+        if (number == hooks->changeAt && hooks->change) hooks->change(fd);
         if (number == hooks->failAt || (hooks->failAll && hooks->failAt >= 0 && number > hooks->failAt))
             return hooks->failErrno;
         if (number == hooks->killAt) {
