@@ -187,17 +187,14 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
         plan.kind = EntryKind::LargeFront;
         outcome = insertLarge(journal, fd, plan, path, bytes, tuning);
     }
-    if (outcome.error == 0) {
-        // Another program that ignores the lock may have cut or grown the file while we
-        // wrote it.
+    if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
+        // Another program that ignores the lock may have cut or grown the file during the
+        // long move.
         outcome.error = stillOfLength(fd, plan.oldSize + bytes.size());
         // Written before the file's lock is let go: from then on the file is others' again.
         // A one-write entry needs no such mark: the recovery tells a finished write by
         // the content, and a running owner's entry is never taken for a stopped one.
-        if (plan.kind == EntryKind::LargeFront && journal.done() != 0)
-            outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
-        else if (plan.kind != EntryKind::LargeFront && outcome.error != 0)
-            (void)journal.done();  // another's bytes follow ours; recovery has nothing to do
+        if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
     } else if (outcome.error == kChangedMeanwhile && outcome.unfinished) {
         // The other program's change wins; nothing of ours can be put back over it.
         if (journal.done() == 0) outcome.unfinished = false;
