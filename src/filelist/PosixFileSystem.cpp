@@ -84,7 +84,9 @@ int writeAll(int fd, const char* data, std::size_t size) {
 int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
     std::uint64_t done = 0;
     int writes = 0;
-    bool kernel = tuning.kernelCopy && tuning.failingWrite < 0;
+    // Kernel files (proc) claim a length of 0 yet hold bytes: they are read to their end.
+    const bool toEnd = length == 0;
+    bool kernel = tuning.kernelCopy && tuning.failingWrite < 0 && !toEnd;
     while (kernel && done < length) {
         const ssize_t n = retry([&] {
             return ::copy_file_range(in, nullptr, out, nullptr, std::min<std::uint64_t>(length - done, 1u << 30), 0);
@@ -103,15 +105,15 @@ int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
         }
         return errno;
     }
-    if (done == length) return 0;
+    if (done == length && !toEnd) return 0;
     if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
         return errno;
     constexpr std::size_t kChunk = std::size_t{256} << 10;
     auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    while (done < length) {
+    while (done < length || toEnd) {
         const ssize_t got = retry([&] { return ::read(in, buffer.get(), kChunk); });
         if (got < 0) return errno;
-        if (got == 0) return EIO;
+        if (got == 0) return toEnd ? 0 : EIO;
         if (writes++ == tuning.failingWrite) return ENOSPC;
         if (int err = writeAll(out, buffer.get(), static_cast<std::size_t>(got))) return err;
         if (writes == 1 && tuning.midway) tuning.midway();

@@ -101,6 +101,23 @@ TEST(CopyNoReplace, OnlyRegularFilesAreCopied) {
     EXPECT_FALSE(test::exists(dir / "x"));
 }
 
+// Kernel files claim a length of 0 yet hold bytes: the copy holds them all, never nothing.
+TEST(CopyNoReplace, AFileThatClaimsNoLengthIsCopiedToItsEnd) {
+    const std::string source = "/proc/version";
+    const std::string content = readFile(source);
+    if (content.empty()) GTEST_SKIP() << "no " << source << " here";
+    TempDir dir;
+    for (const CopyWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        CopyTuning t;
+        t.unnamedFile = way.unnamed;
+        t.kernelCopy = way.kernel;
+        const std::string target = dir / way.name;
+        EXPECT_EQ(detail::copyNoReplace(source, target, t), 0);
+        EXPECT_EQ(readFile(target), content);
+    }
+}
+
 // A copy killed at any moment leaves either no target or the whole file, never a part.
 TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTarget) {
     TempDir dir;
