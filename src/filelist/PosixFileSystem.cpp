@@ -1,5 +1,7 @@
 #include "PosixFileSystem.h"
 
+#include "FileFailure.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -82,7 +84,9 @@ int writeAll(int fd, const char* data, std::size_t size) {
 int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
     std::uint64_t done = 0;
     int writes = 0;
-    bool kernel = tuning.kernelCopy && tuning.failingWrite < 0;
+    // Kernel files (proc) claim a length of 0 yet hold bytes: they are read to their end.
+    const bool toEnd = length == 0;
+    bool kernel = tuning.kernelCopy && tuning.failingWrite < 0 && !toEnd;
     while (kernel && done < length) {
         const ssize_t n = retry([&] {
             return ::copy_file_range(in, nullptr, out, nullptr, std::min<std::uint64_t>(length - done, 1u << 30), 0);
@@ -101,17 +105,18 @@ int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
         }
         return errno;
     }
-    if (done == length) return 0;
+    if (done == length && !toEnd) return 0;
     if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
         return errno;
     constexpr std::size_t kChunk = std::size_t{256} << 10;
     auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
-    while (done < length) {
+    while (done < length || toEnd) {
         const ssize_t got = retry([&] { return ::read(in, buffer.get(), kChunk); });
         if (got < 0) return errno;
-        if (got == 0) return EIO;
+        if (got == 0) return toEnd ? 0 : EIO;
         if (writes++ == tuning.failingWrite) return ENOSPC;
         if (int err = writeAll(out, buffer.get(), static_cast<std::size_t>(got))) return err;
+        if (writes == 1 && tuning.midway) tuning.midway();
         done += static_cast<std::uint64_t>(got);
     }
     return 0;
@@ -134,6 +139,12 @@ bool unnamedFilesWork() {
 void flushFolder(const std::string& folder) {
     Fd fd(retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (fd.get() >= 0) retry([&] { return ::fsync(fd.get()); });
+}
+
+// The file's bytes may have changed since before: another program wrote, cut or grew it.
+bool changedSince(const struct stat& before, const struct stat& now) {
+    return now.st_size != before.st_size || now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+           now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
 }
 
 std::string hiddenTemporaryName(const std::string& to) {
@@ -200,6 +211,9 @@ int copyNoReplace(const std::string& from, const std::string& to, const CopyTuni
         return err;
     };
     int err = copyBytes(in.get(), out.get(), static_cast<std::uint64_t>(st.st_size), tuning);
+    // A copy taken while another program wrote the file may mix old and new bytes.
+    if (struct stat now {}; (err == 0 || err == EIO) && ::fstat(in.get(), &now) == 0 && changedSince(st, now))
+        err = kChangedMeanwhile;
     // The mode is set again: the umask narrowed it at creation.
     if (err == 0 && ::fchmod(out.get(), mode) != 0) err = errno;
     if (err == 0) {
@@ -298,6 +312,13 @@ int moveNoReplace(const std::string& from, const std::string& to, const CopyTuni
     CopyTuning tuning = copyTuning;
     tuning.flush = true;
     if (int copyErr = copyNoReplace(from, to, tuning)) return copyErr;
+    // The name must still hold the file copied, unchanged: an editor may have saved anew.
+    struct stat now {};
+    if (::lstat(from.c_str(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino ||
+        changedSince(st, now)) {
+        ::unlink(to.c_str());
+        return kChangedMeanwhile;
+    }
     if (::unlink(from.c_str()) != 0) {
         const int unlinkErr = errno;
         ::unlink(to.c_str());

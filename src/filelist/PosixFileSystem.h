@@ -2,6 +2,8 @@
 
 #include "FileSystem.h"
 
+#include <functional>
+
 namespace quorvel {
 
 // The real file system through POSIX calls.
@@ -29,6 +31,7 @@ struct CopyTuning {
     bool kernelCopy = true;        // copy_file_range
     bool flush = false;            // fsync before the file gets its name
     int failingWrite = -1;         // fault injection: this 0-based write fails with ENOSPC
+    std::function<void()> midway;  // runs after the first plain write (tests change the source there)
 };
 
 [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <string>
 #include <vector>
 
 namespace quorvel {
@@ -60,20 +61,41 @@ int writeNewExecutable(const std::string& path, std::string_view bytes) {
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.empty()) return EISDIR;
 
-    const std::string pattern = (folder == "/" ? "" : folder) + "/." + name + ".new-XXXXXX";
-    std::vector<char> temp(pattern.begin(), pattern.end());
-    temp.push_back('\0');
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return errno;
+    // An unnamed file vanishes with a killed process; a hidden temporary name would stay.
+    int fd = -1;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0755);
+        if (fd < 0 && !unsupported(errno) && errno != EISDIR) return errno;
+    }
+    std::vector<char> temp;
+    if (fd < 0) {
+        const std::string pattern = (folder == "/" ? "" : folder) + "/." + name + ".new-XXXXXX";
+        temp.assign(pattern.begin(), pattern.end());
+        temp.push_back('\0');
+        fd = ::mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) return errno;
+    }
 
     int error = writeAll(fd, bytes);
     if (error == 0 && ::fchmod(fd, 0755) != 0) error = errno;
     if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error == 0) error = placeWithoutReplacing(temp.data(), path.c_str());
-    if (error != 0) {
-        ::unlink(temp.data());
-        return error;
+    if (error == 0 && temp.empty()) {
+        // The name is given through /proc; a taken name is refused.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
+    }
+    if (::close(fd) != 0 && error == 0) {
+        error = errno;
+        if (temp.empty()) ::unlink(path.c_str());  // named already, but a write was lost
+    }
+    if (temp.empty()) {
+        if (error != 0) return error;
+    } else {
+        if (error == 0) error = placeWithoutReplacing(temp.data(), path.c_str());
+        if (error != 0) {
+            ::unlink(temp.data());
+            return error;
+        }
     }
     // The new name itself outlives a power cut once the folder is flushed.
     if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {

@@ -10,9 +10,9 @@ namespace quorvel {
 // "/" for a program at the root; empty when the system does not tell.
 [[nodiscard]] std::string programFolder();
 
-// Creates path as a new file holding exactly bytes, mode 0755. The bytes go to a temporary
-// name in the same folder first and are renamed into place only when complete, so path is
-// never half-written; anything already at path (a file, a link, a folder), even one that
+// Creates path as a new file holding exactly bytes, mode 0755. The bytes go to an unnamed
+// file in the same folder (a hidden temporary name where the file system has none) that
+// gets its name only when complete, so path is never half-written and a kill leaves nothing; anything already at path (a file, a link, a folder), even one that
 // appeared while writing, is left alone. One attempt. Returns 0 or an errno value (EEXIST when
 // path is taken); on failure nothing new remains in the folder.
 [[nodiscard]] int writeNewExecutable(const std::string& path, std::string_view bytes);

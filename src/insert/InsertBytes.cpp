@@ -36,6 +36,17 @@ int fileSize(int fd, std::uint64_t& out) {
     return 0;
 }
 
+// The file still has the length the plan was made for: another program that ignores our
+// lock may have grown or cut it since, and bytes it appended must not be overwritten.
+int stillOfLength(int fd, std::uint64_t length) {
+    std::uint64_t now = 0;
+    if (int err = fileSize(fd, now)) return err;
+    return now == length ? 0 : kChangedMeanwhile;
+}
+
+// The entry is closed on a file left as it was.
+MoveOutcome untouched(JournalFile& journal, int err) { return journal.done() == 0 ? MoveOutcome{err} : MoveOutcome{err, true}; }
+
 // Grows the file to length + extra and allocates the holes from offset on, so that on
 // file systems that overwrite in place a full disk shows here, before anything moves.
 // Where fallocate is missing the new part is written as zeros. On failure the file is cut
@@ -110,6 +121,7 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
         saved = std::string_view(buffer.get(), moved);
     }
     if (journal.begin(plan, path, text, saved) != 0) return {kNoRoomForJournal};
+    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
     if (int err = writeFile(journal, fd, {text, saved}, plan.offset)) {
         // Put the saved part back and cut off what grew (a full disk, a size limit).
         const bool restored =
@@ -123,6 +135,7 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
 MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                         std::string_view text, const MoveTuning& tuning) {
     if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
+    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
     if (int err = grow(fd, plan.offset, plan.oldSize, text.size(), tuning)) {
         // Only grown so far, and cut back: the entry is done with the file as it was.
         if (journal.done() == 0) return {err};
@@ -135,6 +148,7 @@ MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, con
 MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                    std::string_view text) {
     if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
+    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
     if (int err = writeFile(journal, fd, {text}, plan.oldSize)) {
         if (restoreLength(fd, plan.oldSize) == 0 && journal.done() == 0) return {err};
         return {err, true};
@@ -176,11 +190,7 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
         // Another program that ignores the lock may have cut or grown the file during the
         // long move.
-        std::uint64_t now = 0;
-        if (int err = fileSize(fd, now))
-            outcome.error = err;
-        else if (now != plan.oldSize + bytes.size())
-            outcome.error = kChangedMeanwhile;
+        outcome.error = stillOfLength(fd, plan.oldSize + bytes.size());
         // Written before the file's lock is let go: from then on the file is others' again.
         // A one-write entry needs no such mark: the recovery tells a finished write by
         // the content, and a running owner's entry is never taken for a stopped one.

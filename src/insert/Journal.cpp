@@ -381,6 +381,7 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
     bool killAfterWrite = false;
     if (hooks != nullptr) {
         const int number = hooks->writes++;
+        if (number == hooks->changeAt && hooks->change) hooks->change(fd);
         if (number == hooks->failAt || (hooks->failAll && hooks->failAt >= 0 && number > hooks->failAt))
             return hooks->failErrno;
         if (number == hooks->killAt) {
@@ -513,7 +514,18 @@ void recoverJournal(const std::string& folder, const std::string& name, bool wai
                     RecoveryReport& report, IoHooks* hooks) {
     const std::string file = folder + "/" + name;
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return;
+    if (fd < 0) {
+        // A journal we may not write (a read-only state folder) cannot be applied now; the
+        // user still hears that its file is half done.
+        if (errno == EROFS || errno == EACCES || errno == EPERM) {
+            const int readOnly = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (readOnly < 0) return;
+            const JournalState s = readJournal(readOnly, true);
+            if (pendingEntry(s) && !rangeLocked(readOnly, kOwnerByte)) report.unfinished.push_back(s.path);
+            ::close(readOnly);
+        }
+        return;
+    }
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -65,6 +66,10 @@ namespace detail {
 // failAll, else only that one; the write numbered killAt writes killAfterBytes of its
 // bytes and then kills the process, as a kill arriving inside a large write does.
 struct IoHooks {
+    // Runs just before the write numbered changeAt, with the descriptor written to:
+    // another program's change to the file.
+    int changeAt = -1;
+    std::function<void(int fd)> change;
     int failAt = -1;
     int failErrno = EIO;
     bool failAll = false;

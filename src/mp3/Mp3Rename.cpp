@@ -180,11 +180,14 @@ int DryRunFiles::move(const std::string& from, const std::string& to) {
     const std::string toFolder = folderOf(to);
     for (const std::string& folder : {toFolder, folderOf(from)})
         if (int err = folderInfo(folder).error) return err;
-    if (folderInfo(toFolder).device != st.st_dev && !S_ISREG(st.st_mode)) return EXDEV;
+    const bool acrossVolumes = folderInfo(toFolder).device != st.st_dev;
+    if (acrossVolumes && !S_ISREG(st.st_mode)) return EXDEV;
     arrived_.erase(from);
+    copied_.erase(from);
     left_.insert(from);
     left_.erase(to);
     arrived_[to] = *real;
+    if (acrossVolumes) copied_.insert(to);
     return 0;
 }
 
@@ -201,6 +204,8 @@ const DryRunFiles::Folder& DryRunFiles::folderInfo(const std::string& path) {
 
 bool DryRunFiles::sameFile(const std::string& a, const std::string& b) {
     const auto realA = holder(a), realB = holder(b);
+    // A copy made from another volume is no other name's file, only its own.
+    if (copied_.contains(a) || copied_.contains(b)) return a == b && realA.has_value();
     return realA && realB && real_.sameFile(*realA, *realB);
 }
 

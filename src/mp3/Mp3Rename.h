@@ -99,6 +99,7 @@ private:
     RenameFiles& real_;
     std::unordered_map<std::string, std::string> arrived_;  // planned target -> real path
     std::unordered_set<std::string> left_;                  // paths moved away
+    std::unordered_set<std::string> copied_;                // planned targets reached from another volume
     std::unordered_map<std::string, Folder> folders_;
 };
 

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string_view>
 #include <vector>
@@ -88,17 +90,48 @@ int writeAll(int fd, std::string_view data) {
     return 0;
 }
 
-// Writes content to a temporary file beside path and renames it over path.
+// The file a chain of links ends in; path itself when it is no link or the chain is broken.
+std::string fileBehindLinks(const std::string& path) {
+    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : path;
+}
+
+// Gives the unnamed file on fd a free name beside path, through /proc.
+int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno != EEXIST) break;
+    }
+    const int err = errno;
+    temporary.clear();
+    return err;
+}
+
+// Writes content to a temporary file beside path and renames it over path. The file stays
+// unnamed while it is written, so a kill leaves nothing beside path (a hidden name only
+// where the file system has no unnamed files).
 int replaceFile(const std::string& path, std::string_view content, mode_t mode) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return errno;
+    std::string temporary;
+    int fd = -1;
+    if (::access("/proc/self/fd", X_OK) == 0) {
+        fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return errno;
+    }
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        temporary = path + ".XXXXXX";
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0) return errno;
+    }
     int err = writeAll(fd, content);
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
+    if (err == 0 && unnamed) err = nameUnnamed(fd, path, temporary);
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
     if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0) ::unlink(temporary.c_str());
+    if (err != 0 && !temporary.empty()) ::unlink(temporary.c_str());
     return err;
 }
 
@@ -127,8 +160,10 @@ std::string readIniValue(const std::string& path, const std::string& section, co
     return fallback;
 }
 
-int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
                   const std::string& value) {
+    // Renaming over a link would replace the link and leave the file it names stale.
+    const std::string path = fileBehindLinks(givenPath);
     std::string content;
     int error = 0;
     mode_t mode = 0644;

@@ -1,11 +1,13 @@
 #include "PosixFileSystem.h"
 
+#include "FileFailure.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -87,6 +90,23 @@ TEST(CopyNoReplace, OnlyRegularFilesAreCopied) {
     EXPECT_EQ(detail::copyNoReplace(dir / "missing", dir / "x", {}), ENOENT);
     EXPECT_EQ(detail::copyNoReplace(dir / "folder", dir / "folder2", {}), EISDIR);
     EXPECT_FALSE(test::exists(dir / "x"));
+}
+
+// Kernel files claim a length of 0 yet hold bytes: the copy holds them all, never nothing.
+TEST(CopyNoReplace, AFileThatClaimsNoLengthIsCopiedToItsEnd) {
+    const std::string source = "/proc/version";
+    const std::string content = readFile(source);
+    if (content.empty()) GTEST_SKIP() << "no " << source << " here";
+    TempDir dir;
+    for (const CopyWay& way : kWays) {
+        SCOPED_TRACE(way.name);
+        CopyTuning t;
+        t.unnamedFile = way.unnamed;
+        t.kernelCopy = way.kernel;
+        const std::string target = dir / way.name;
+        EXPECT_EQ(detail::copyNoReplace(source, target, t), 0);
+        EXPECT_EQ(readFile(target), content);
+    }
 }
 
 // A copy killed at any moment leaves either no target or the whole file, never a part.
@@ -176,6 +196,88 @@ TEST(MoveNoReplace, AcrossVolumesCopiesThenRemovesAndFailsWhole) {
     std::error_code ignored;
     std::filesystem::remove_all(target, ignored);
 }
+
+// What another program may do to a file while its bytes are being copied.
+struct SourceChange {
+    const char* name;
+    void (*change)(const std::string& path);
+    bool copyStale;  // the copy would no longer match the file: refused
+};
+void PrintTo(const SourceChange& c, std::ostream* os) { *os << c.name; }
+
+void appendLine(const std::string& path) {
+    std::ofstream(path, std::ios::binary | std::ios::app) << "a line added meanwhile\n";
+}
+void rewriteMiddle(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, "XXXX", 4, 300000), 4);
+    ::close(fd);
+}
+void cutShort(const std::string& path) { ASSERT_EQ(::truncate(path.c_str(), 1000), 0); }
+// An editor's save: a new file renamed over the old name.
+void saveAnew(const std::string& path) {
+    writeFile(path + ".new", "saved again");
+    ASSERT_EQ(::rename((path + ".new").c_str(), path.c_str()), 0);
+}
+
+const SourceChange kChanges[] = {{"appended", appendLine, true},
+                                 {"rewritten_in_place", rewriteMiddle, true},
+                                 {"cut_short", cutShort, true},
+                                 {"saved_anew", saveAnew, false}};
+
+class ChangedSource : public ::testing::TestWithParam<SourceChange> {
+public:
+    // The source, last written long ago, so that any write shows in its time.
+    void makeSource() {
+        writeFile(dir / "a", content);
+        const timespec old[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a").c_str(), old, 0), 0);
+    }
+    CopyTuning changingMidway() {
+        CopyTuning t;
+        t.kernelCopy = false;
+        t.midway = [this] { GetParam().change(dir / "a"); };
+        return t;
+    }
+    std::string changed() {
+        const std::string now = readFile(dir / "a");
+        EXPECT_NE(now, content);
+        return now;
+    }
+
+    TempDir dir;
+    const std::string content = test::patterned(1 << 20, 6);
+};
+
+TEST_P(ChangedSource, ACopyNeverPassesOffAMixOfOldAndNewBytes) {
+    makeSource();
+    const int err = detail::copyNoReplace(dir / "a", dir / "b", changingMidway());
+    const std::string now = changed();
+    if (GetParam().copyStale) {
+        EXPECT_EQ(err, kChangedMeanwhile);
+        EXPECT_FALSE(test::exists(dir / "b"));
+    } else {
+        EXPECT_EQ(err, 0);
+        EXPECT_EQ(readFile(dir / "b"), content);
+    }
+    EXPECT_EQ(readFile(dir / "a"), now);
+}
+
+TEST_P(ChangedSource, AMoveAcrossVolumesNeverRemovesWhatItDidNotCopy) {
+    const std::string other = otherVolume(dir.path());
+    if (other.empty()) GTEST_SKIP() << "no second volume here";
+    const std::string target = other + "/quorvel-changed-test-" + std::to_string(::getpid());
+    ::mkdir(target.c_str(), 0755);
+    makeSource();
+    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", changingMidway()), kChangedMeanwhile);
+    EXPECT_NE(readFile(dir / "a"), content);
+    EXPECT_TRUE(namesIn(target).empty());
+    std::error_code ignored;
+    std::filesystem::remove_all(target, ignored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Copy, ChangedSource, ::testing::ValuesIn(kChanges),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PosixFileSystem, ListsAFolderByKindWithoutFollowingLinksToFolders) {
     TempDir dir;

@@ -162,23 +162,23 @@ TEST(WriteNewExecutable, AReadOnlyFolderStartsNothing) {
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 
-// Killed in the middle of the write: the program's name never holds a partial file, and the
-// next attempt writes the whole image.
-TEST(WriteNewExecutableDeathTest, KilledMidWriteNeverLeavesAPartialProgram) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+// Killed in the middle of the write: the folder never holds a partial file, under the
+// program's name or any other, and the next attempt writes the whole image. Forked, not a
+// death test: a death test's child runs in a fresh copy of the test, with a folder of its own.
+TEST(WriteNewExecutable, KilledMidWriteNeverLeavesAPartialFile) {
     TempDir dir;
     const std::string image = patterned(1 << 20);
-    const auto writeUnderACap = [&] {
+    const int status = exitStatusInChild([&] {
         rlimit none{0, 0};
         ::setrlimit(RLIMIT_CORE, &none);
         rlimit cap{64 * 1024, RLIM_INFINITY};
         ::setrlimit(RLIMIT_FSIZE, &cap);
         std::signal(SIGXFSZ, SIG_DFL);  // the write past the cap kills the process
         (void)writeNewExecutable(dir / "推荐", image);
-        std::_Exit(0);
-    };
-    EXPECT_EXIT(writeUnderACap(), ::testing::KilledBySignal(SIGXFSZ), "");
-    EXPECT_FALSE(exists(dir / "推荐"));
+        return 0;
+    });
+    EXPECT_EQ(status, -1);  // ended by the signal
+    EXPECT_TRUE(namesIn(dir.path()).empty());
 
     ASSERT_EQ(writeNewExecutable(dir / "推荐", image), 0);
     EXPECT_EQ(readFile(dir / "推荐"), image);

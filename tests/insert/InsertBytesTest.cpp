@@ -327,5 +327,57 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
     }
 }
 
+// Another program that ignores our lock appends a byte while we insert (before any write
+// of ours to the journal): its byte is never overwritten, and a success is only claimed
+// when the file is exactly the new content followed by that byte. (An append racing our
+// own write to the file cannot be told from it.)
+TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        const std::string expected = inserted(original, shape.offset, text);
+        int refusedUntouched = 0;
+        for (int changeAt = 0;; ++changeAt) {
+            SCOPED_TRACE("append before write " + std::to_string(changeAt));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, original);
+            Mover mover;
+            detail::IoHooks hooks;
+            hooks.changeAt = changeAt;
+            struct stat file {};
+            ASSERT_EQ(::stat(path.c_str(), &file), 0);
+            bool appended = false;
+            hooks.change = [&](int fd) {
+                struct stat written {};
+                ASSERT_EQ(::fstat(fd, &written), 0);
+                if (written.st_ino == file.st_ino) return;
+                const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                ASSERT_EQ(::write(other, "!", 1), 1);
+                ::close(other);
+                appended = true;
+            };
+            detail::MoveTuning tuning = shape.tuning;
+            tuning.hooks = &hooks;
+            const detail::MoveOutcome outcome = mover.insert(path, shape.offset, text, tuning);
+            if (hooks.writes <= changeAt) break;  // the insertion ended before this write
+            if (!appended) continue;
+            const std::string now = readFile(path);
+            ASSERT_TRUE(now == original + "!" || now == expected + "!");
+            if (outcome.error == 0) {
+                EXPECT_EQ(now, expected + "!");
+            } else {
+                EXPECT_EQ(outcome.error, kChangedMeanwhile);
+            }
+            EXPECT_FALSE(outcome.unfinished);
+            refusedUntouched += outcome.error == kChangedMeanwhile && now == original + "!";
+            recoverInterruptedInsertions(mover.folder);
+            EXPECT_EQ(readFile(path), now);
+        }
+        EXPECT_GT(refusedUntouched, 0);
+    }
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -113,6 +113,27 @@ TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
     }
 }
 
+// The state folder has become read-only (a file system remounted after errors): the entry
+// cannot be applied now, but the user hears which file is half done, and a later start
+// with the folder writable again finishes it.
+TEST_F(Recovery, AReadOnlyStateFolderIsToldAndTriedAgain) {
+    const std::string broken = readFile(path);
+    const int status = test::exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+            ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+            return 77;
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        if (report.unfinished != std::vector<std::string>{path}) return 1;
+        if (report.message().find(path) == std::string::npos) return 2;
+        return readFile(path) == broken ? 0 : 3;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount here";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
+    EXPECT_EQ(readFile(path), kText + original);
+}
+
 // A process that inserts into the file later, without having recovered at its start,
 // first finishes the stopped entry, then inserts its own text; the entry is gone.
 TEST_F(Recovery, NextInsertionIntoTheFileFinishesTheStoppedOneFirst) {

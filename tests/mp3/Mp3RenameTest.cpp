@@ -392,5 +392,29 @@ TEST_F(Mp3Rename, DryRunForetellsExactlyWhatTheRealRunDoes) {
     EXPECT_EQ(planned.back().error, EISDIR);
 }
 
+// Across volumes a file arrives as a copy, so a second name of the same file no longer names
+// the file at the target: the dry run must not call it in place.
+TEST_F(Mp3Rename, DryRunForetellsAMoveAcrossVolumes) {
+    struct stat here {}, there {};
+    if (::stat(dir.path().c_str(), &here) != 0 || ::stat("/dev/shm", &there) != 0 || here.st_dev == there.st_dev)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    char pattern[] = "/dev/shm/quorvel-rename-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    const std::string a = file("src/a.mp3", tagged("Same", "File"));
+    ASSERT_EQ(::link(a.c_str(), (dir / "src/b.mp3").c_str()), 0);
+    listed(dir / "src/b.mp3");
+
+    rename.setDryRun(true);
+    const std::string dryStatus = runInto(folder);
+    const auto planned = outcomes;
+    rename.setDryRun(false);
+    EXPECT_EQ(runInto(folder), dryStatus);
+    EXPECT_EQ(outcomes, planned);
+    EXPECT_EQ(dryStatus, "更名结束！1个文件成功，1个文件失败！");
+    EXPECT_EQ(readFile(dir / "src/b.mp3"), tagged("Same", "File"));
+    std::filesystem::remove_all(folder);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -106,6 +109,40 @@ TEST(WriteIni, AFailedWriteLeavesTheOldFile) {
          ++it)
         ++entries;
     EXPECT_EQ(entries, 2u);
+}
+
+// Killed in the middle of the write: the old file stays whole and nothing is left beside it.
+TEST(WriteIni, AKilledWriteLeavesNothingBeside) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    writeFile(path, "[皮肤]\n值=old.she\n");
+    const int status = test::exitStatusInChild([&] {
+        rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        rlimit cap{8, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &cap);
+        std::signal(SIGXFSZ, SIG_DFL);  // the write past the cap kills the process
+        return writeIniValue(path, kSkinSection, kSkinKey, "/a/rather/long/path/new.she");
+    });
+    EXPECT_EQ(status, -1);  // ended by the signal
+    EXPECT_EQ(readFile(path), "[皮肤]\n值=old.she\n");
+    std::size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists() ? 1 : 0;
+    EXPECT_EQ(entries, 1u);
+}
+
+// A settings file kept elsewhere and linked into place (as dotfile managers do) gets the
+// value; the link stays a link.
+TEST(WriteIni, ALinkedFileIsWrittenThroughItsLink) {
+    TempDir dir;
+    ::mkdir((dir / "kept").c_str(), 0755);
+    writeFile(dir / "kept/Quorvel.ini", "; mine\n[皮肤]\n值=old.she\n");
+    ASSERT_EQ(::symlink("kept/Quorvel.ini", (dir / "Quorvel.ini").c_str()), 0);
+    ASSERT_EQ(writeIniValue(dir / "Quorvel.ini", kSkinSection, kSkinKey, "new.she"), 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "Quorvel.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(readFile(dir / "kept/Quorvel.ini"), "; mine\n[皮肤]\n值=new.she\n");
 }
 
 TEST(SettingsPath, BesideTheProgramWhenWritableElseTheUsersFolder) {
