@@ -182,6 +182,11 @@ int renameNoReplace(const std::string& from, const std::string& to) {
 }
 
 int copyNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning) {
+    // Devices are never opened: some act on open or close (a tape rewinds).
+    struct stat before {};
+    if (::stat(from.c_str(), &before) != 0) return errno;
+    if (S_ISDIR(before.st_mode)) return EISDIR;
+    if (!S_ISREG(before.st_mode)) return EINVAL;
     Fd in(retry([&] { return ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK); }));
     if (in.get() < 0) return errno;
     struct stat st {};

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ public:
     // In folder, when given (a forked child must open its own journal: the lock of an
     // inherited one stays with the parent).
     explicit Mover(const std::string& stateFolder)
-        : folder(stateFolder.empty() ? state / "state" : stateFolder), session(folder) {
+        : state(stateFolder.empty() ? std::make_unique<TempDir>() : nullptr),
+          folder(state ? *state / "state" : stateFolder),
+          session(folder) {
         EXPECT_EQ(session.open(), 0);
     }
 
@@ -62,7 +65,8 @@ public:
         return outcome;
     }
 
-    TempDir state;
+    // Only when no folder is given: a forked child that dies would leave its own behind.
+    std::unique_ptr<TempDir> state;
     const std::string folder;
     detail::JournalSession session;
 };
