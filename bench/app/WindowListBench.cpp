@@ -1,10 +1,13 @@
 // The window over up to 1,000,000 entries, shown offscreen: every step, view update included,
 // must stay under 1 s and grow linearly, so the window keeps responding.
 #include "Dialogs.h"
+#include "FreshMemory.h"
 #include "LinearBars.h"
 #include "MainWindow.h"
 #include "PosixFileSystem.h"
 #include "QtDesktop.h"
+#include "SelectionCommands.h"
+#include "WindowControls.h"
 #include "WindowFeedback.h"
 
 #include <QAction>
@@ -41,6 +44,8 @@ std::unique_ptr<quorvel::MainWindow> newWindow() {
     auto w = std::make_unique<quorvel::MainWindow>(quorvel::Startup{"/nonexistent", "/nonexistent", {}},
                                                    quorvel::Services{files, desktop});
     w->feedback().setDialogs(std::make_unique<Answers>());
+    // As after files were added: the list commands enabled (a disabled action does nothing).
+    quorvel::enableSelectionCommands(w->controls());
     w->show();
     QCoreApplication::processEvents();
     return w;
@@ -143,6 +148,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
+    quorvel::bench::freshMemoryEachIteration();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     quorvel::bench::LinearBars reporter(::isatty(STDOUT_FILENO) == 1,

@@ -2,6 +2,7 @@
 // grow linearly: the cost per entry at 1M may be at most 3 x the cost per entry at 125k
 // (a quadratic operation would be 8 x; caches and the allocator account for the rest).
 #include "FileList.h"
+#include "FreshMemory.h"
 #include "LinearBars.h"
 
 #include <benchmark/benchmark.h>
@@ -120,6 +121,7 @@ BENCHMARK(BM_Clear)->Apply(sizes)->Iterations(5);
 }  // namespace
 
 int main(int argc, char** argv) {
+    quorvel::bench::freshMemoryEachIteration();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     quorvel::bench::LinearBars reporter(::isatty(STDOUT_FILENO) == 1,

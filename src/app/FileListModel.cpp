@@ -63,10 +63,15 @@ void FileListModel::schedule() {
 }
 
 void FileListModel::flushSoon() {
-    const int waiting = list_.count() - shown_;
+    const int count = list_.count();
+    const int waiting = count - shown_;
     const bool onlyAppends = !resetPending_ && dirtyFirst_ < 0 && waiting > 0;
-    if (onlyAppends && shown_ > 0 && waiting < shown_ / 2 && sinceRowsShown_.isValid()) {
-        const qint64 wait = kAppendWaitMsPerStep * (1 + shown_ / kRowsPerStep);
+    // A rebuild lays out every row left; while a long command removes entries one by one, the
+    // rebuilds wait as appends do, and the command's end hands the list over at once.
+    const bool holdAppends = onlyAppends && shown_ > 0 && waiting < shown_ / 2;
+    const bool holdRebuild = busy_ && resetPending_ && count > kRowsPerStep / 10;
+    if ((holdAppends || holdRebuild) && sinceRowsShown_.isValid()) {
+        const qint64 wait = kAppendWaitMsPerStep * (1 + std::max(shown_, count) / kRowsPerStep);
         const qint64 left = wait - sinceRowsShown_.elapsed();
         if (left > 0) {
             flushQueued_ = false;
@@ -77,13 +82,18 @@ void FileListModel::flushSoon() {
     flush();
 }
 
+void FileListModel::setBusy(bool busy) {
+    busy_ = busy;
+    if (!busy) flush();
+}
+
 void FileListModel::entriesAppended(int, int) {
     if (!appendsDue_.isActive()) schedule();
 }
 
 void FileListModel::entryRemoved(int) {
     resetPending_ = true;
-    schedule();
+    if (!appendsDue_.isActive()) schedule();
 }
 
 void FileListModel::entriesRemoved() {

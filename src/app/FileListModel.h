@@ -13,7 +13,8 @@ namespace quorvel {
 // lays out all its rows again for every insertion, so while a scan appends, new rows are
 // handed over only when they would grow the list by half, or after a wait that grows with
 // the list (a quarter second per 100,000 rows): the layouts stay a small, bounded share of
-// the time and add up to a few passes over the list, not one per event pass.
+// the time and add up to a few passes over the list, not one per event pass. While a long
+// command runs, entries it removes one by one from a large list wait the same way.
 class FileListModel : public QAbstractListModel, private FileListObserver {
     Q_OBJECT
 public:
@@ -29,6 +30,8 @@ public:
 
     // Hands the pending changes to the views now.
     void flush();
+    // A long command runs; when it has ended, everything is handed over at once.
+    void setBusy(bool busy);
 
 signals:
     // After a reset: the view should show the list's current entry again.
@@ -46,11 +49,12 @@ private:
     FileList& list_;
     int shown_ = 0;  // rows the views have been told about
     bool resetPending_ = false;
+    bool busy_ = false;
     bool flushQueued_ = false;
     int dirtyFirst_ = -1;
     int dirtyLast_ = -1;
     QElapsedTimer sinceRowsShown_;
-    QTimer appendsDue_;  // hands over appends that waited
+    QTimer appendsDue_;  // hands over appends and rebuilds that waited
 };
 
 }  // namespace quorvel

@@ -211,6 +211,7 @@ void MainWindow::createCommands(Services services) {
                                                  *skin_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
+    runs_.setBusyChanged([this](bool busy) { model_->setBusy(busy); });
     // A close during a long command ends the program once the outermost command returns.
     runs_.setEndProgram([this] {
         close();

@@ -3,6 +3,7 @@
 #include "TextConv.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 
@@ -10,8 +11,15 @@ namespace quorvel {
 
 using textconv::text;
 
+bool PaintWatcher::eventFilter(QObject*, QEvent* event) {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+}
+
 WindowFeedback::WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar)
-    : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {}
+    : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {
+    bar_->installEventFilter(&barPainted_);
+}
 
 WindowFeedback::~WindowFeedback() = default;
 
@@ -41,6 +49,7 @@ void WindowFeedback::showProgress(int total) {
 }
 
 void WindowFeedback::stepProgress() {
+    barPainted_.painted = false;
     bar_->setValue(bar_->value() + 1);
     // The label is the store of k: read it back, add one.
     const std::string label = textconv::bytes(counter_->text());
@@ -50,8 +59,9 @@ void WindowFeedback::stepProgress() {
         k = k * 10 + (c - '0');
     }
     counter_->setText(text(std::to_string(k + 1) + counterSuffix_));
-    // The bar repaints at once; the label must not lag behind it during a long file.
-    if (counter_->isVisible()) counter_->repaint();
+    // The bar repaints at once when its fill moves; the label follows it then, so it never
+    // shows an older count than the bar during a long file.
+    if (barPainted_.painted && counter_->isVisible()) counter_->repaint();
 }
 
 void WindowFeedback::hideProgress() {

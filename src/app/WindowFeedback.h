@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QObject>
 
 #include <memory>
 #include <string>
@@ -14,6 +15,13 @@ class QProgressBar;
 class QWidget;
 
 namespace quorvel {
+
+// Notes that a widget painted.
+class PaintWatcher : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
 
 // The FeedbackPort over the window's status line, its progress display and its dialogs.
 class WindowFeedback : public FeedbackPort {
@@ -45,6 +53,7 @@ private:
     QLabel* counter_;
     QProgressBar* bar_;
     std::unique_ptr<Dialogs> dialogs_;
+    PaintWatcher barPainted_;
     std::string counterSuffix_;
     std::string shownStatus_;
     bool hasDetails_ = false;

@@ -114,6 +114,10 @@ void Maintenance::copyList() {
     BatchRun run(feedback_, tracker_);
     std::string text;
     const int n = list_.count();
+    // One allocation for a million paths instead of a copy at every doubling.
+    std::size_t length = 0;
+    for (int i = 0; i < n; ++i) length += list_.isChecked(i) ? list_.textAt(i).size() + 1 : 0;
+    text.reserve(length);
     for (int i = 0; i < n; ++i) {
         if (!run.pump()) return;  // the window is going; the clipboard stays as it was
         feedback_.setStatus("正在复制...");

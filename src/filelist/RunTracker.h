@@ -12,7 +12,9 @@ public:
     // While a Run lives, a long command is running.
     class Run {
     public:
-        explicit Run(RunTracker& tracker) : tracker_(tracker) { ++tracker_.running_; }
+        explicit Run(RunTracker& tracker) : tracker_(tracker) {
+            if (tracker_.running_++ == 0 && tracker_.busyChanged_) tracker_.busyChanged_(true);
+        }
         ~Run() { tracker_.finished(); }
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
@@ -23,6 +25,8 @@ public:
 
     // endProgram runs once, when a close was requested and no command runs any more.
     void setEndProgram(std::function<void()> endProgram) { endProgram_ = std::move(endProgram); }
+    // Told true when the first long command starts and false when the outermost one returns.
+    void setBusyChanged(std::function<void(bool)> busyChanged) { busyChanged_ = std::move(busyChanged); }
 
     int running() const { return running_; }
     bool closeRequested() const { return closeRequested_; }
@@ -37,7 +41,9 @@ public:
 
 private:
     void finished() {
-        if (--running_ == 0 && closeRequested_ && endProgram_) {
+        if (--running_ != 0) return;
+        if (busyChanged_) busyChanged_(false);
+        if (closeRequested_ && endProgram_) {
             auto end = std::move(endProgram_);
             end();
         }
@@ -46,6 +52,7 @@ private:
     int running_ = 0;
     bool closeRequested_ = false;
     std::function<void()> endProgram_;
+    std::function<void(bool)> busyChanged_;
 };
 
 }  // namespace quorvel

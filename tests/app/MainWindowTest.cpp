@@ -463,6 +463,19 @@ private slots:
         QTRY_COMPARE(child<QListView>("选择列表框1")->model()->rowCount(), 0);
     }
 
+    // Rebuilds of a large list wait while a command removes entries one by one; the view has
+    // the list as soon as the command returns.
+    void theViewHasTheListWhenARemovalEnds() {
+        std::vector<std::string> paths;
+        for (int i = 0; i < 40'000; ++i) paths.push_back("/data/f" + std::to_string(i) + ".txt");
+        MainWindow& w = start(paths);
+        for (int i = 0; i < 40'000; i += 2) w.fileList().setChecked(i, true);
+        item("移除选中文件")->trigger();
+        auto* view = child<QListView>("选择列表框1");
+        QCOMPARE(view->model()->rowCount(), 20'000);
+        QCOMPARE(view->model()->data(view->model()->index(0, 0)).toString(), q("/data/f1.txt"));
+    }
+
     void aMillionEntriesShowTickAndSelectAll() {
         MainWindow& w = start();
         for (int i = 0; i < 1'000'000; ++i) w.fileList().append("/data/f" + std::to_string(i) + ".txt");
