@@ -44,21 +44,26 @@ void WindowFeedback::showProgress(int total) {
     counter_->show();
     bar_->show();
     bar_->setMaximum(total);
+    bar_->setValue(barValue_);
     counterSuffix_ = "/" + std::to_string(total);
+    counted_ = 0;
     counter_->setText(text("0" + counterSuffix_));
 }
 
+int WindowFeedback::fillOf(int value) const {
+    const int maximum = bar_->maximum();
+    return maximum <= 0 ? value : static_cast<int>(static_cast<long long>(value) * bar_->width() / maximum);
+}
+
 void WindowFeedback::stepProgress() {
+    ++barValue_;
+    ++counted_;
     barPainted_.painted = false;
-    bar_->setValue(bar_->value() + 1);
-    // The label is the store of k: read it back, add one.
-    const std::string label = textconv::bytes(counter_->text());
-    long long k = 0;
-    for (char c : label) {
-        if (c < '0' || c > '9') break;
-        k = k * 10 + (c - '0');
-    }
-    counter_->setText(text(std::to_string(k + 1) + counterSuffix_));
+    // Over a long list the fill moves only every few hundred steps, and Qt's own test of that
+    // costs more than the step itself: the bar takes its value when the fill can move.
+    if (barValue_ <= 1 || barValue_ >= bar_->maximum() || fillOf(barValue_) != fillOf(bar_->value()))
+        bar_->setValue(barValue_);
+    counter_->setText(text(std::to_string(counted_) + counterSuffix_));
     // The bar repaints at once when its fill moves; the label follows it then, so it never
     // shows an older count than the bar during a long file.
     if (barPainted_.painted && counter_->isVisible()) counter_->repaint();
@@ -67,6 +72,7 @@ void WindowFeedback::stepProgress() {
 void WindowFeedback::hideProgress() {
     counter_->hide();
     bar_->hide();
+    barValue_ = 0;
     bar_->setValue(0);
 }
 

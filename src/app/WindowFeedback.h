@@ -48,6 +48,7 @@ public:
 
 private:
     void process(QEventLoop::ProcessEventsFlags flags);
+    int fillOf(int value) const;
 
     QLabel* status_;
     QLabel* counter_;
@@ -55,6 +56,8 @@ private:
     std::unique_ptr<Dialogs> dialogs_;
     PaintWatcher barPainted_;
     std::string counterSuffix_;
+    int barValue_ = 0;      // the bar's position; handed to the bar when its fill can move
+    long long counted_ = 0; // k of the counter label k/N
     std::string shownStatus_;
     bool hasDetails_ = false;
     QElapsedTimer sincePump_;
