@@ -2,6 +2,7 @@
 
 #include "FailingFileSystem.h"
 #include "FakeScanControls.h"
+#include "ListTexts.h"
 #include "Maintenance.h"
 #include "RecordingDesktop.h"
 #include "RecordingFeedback.h"
@@ -34,11 +35,7 @@ std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std:
 
 class AddingCommands : public ::testing::Test {
 public:
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i));
-        return out;
-    }
+    std::vector<std::string> texts() const { return test::textsOf(list); }
     // Folder tree/ with a.txt b.lrc sub/c.txt, and other/ with o.lrc o.txt.
     void makeTrees() {
         for (const char* f : {"tree", "tree/sub", "other"}) ASSERT_EQ(::mkdir((dir / f).c_str(), 0755), 0);

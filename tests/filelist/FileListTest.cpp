@@ -1,4 +1,5 @@
 #include "FileList.h"
+#include "ListTexts.h"
 #include "RecordingSelection.h"
 #include "SelectionCommands.h"
 
@@ -18,11 +19,7 @@ FileList listOf(std::initializer_list<const char*> texts) {
     return list;
 }
 
-std::vector<std::string> textsOf(const FileList& list) {
-    std::vector<std::string> out;
-    for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i));
-    return out;
-}
+using test::textsOf;
 
 TEST(FileList, AppendKeepsTextsExactlyAndDuplicatesUnticked) {
     const std::string raw = std::string("/tmp/\xff\xfe name.TXT");

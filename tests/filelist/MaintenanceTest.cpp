@@ -2,6 +2,7 @@
 
 #include "FailingFileSystem.h"
 #include "FileFailure.h"
+#include "ListTexts.h"
 #include "RecordingDesktop.h"
 #include "RecordingFeedback.h"
 #include "RecordingSelection.h"
@@ -46,11 +47,7 @@ public:
         list.setChecked(list.count() - 1, ticked);
         return path;
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i) + (list.isChecked(i) ? "+" : ""));
-        return out;
-    }
+    std::vector<std::string> texts() const { return test::textsOf(list, true); }
 
     test::TempDir dir;
     FileList list;

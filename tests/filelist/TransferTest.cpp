@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "FailingFileSystem.h"
+#include "ListTexts.h"
 #include "RecordingFeedback.h"
 #include "TempDir.h"
 
@@ -35,11 +36,7 @@ public:
         list.setChecked(list.count() - 1, ticked);
         return path;
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i));
-        return out;
-    }
+    std::vector<std::string> texts() const { return test::textsOf(list); }
 
     test::TempDir dir;
     FileList list;

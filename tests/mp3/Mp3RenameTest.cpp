@@ -3,6 +3,7 @@
 #include "FailingFileSystem.h"
 #include "FileFailure.h"
 #include "FolderContents.h"
+#include "ListTexts.h"
 #include "RecordingFeedback.h"
 #include "TagBuilder.h"
 #include "TempDir.h"
@@ -73,11 +74,7 @@ public:
         list.setChecked(list.count() - 1, ticked);
         return path;
     }
-    std::vector<std::string> texts() const {
-        std::vector<std::string> out;
-        for (int i = 0; i < list.count(); ++i) out.push_back(list.textAt(i));
-        return out;
-    }
+    std::vector<std::string> texts() const { return test::textsOf(list); }
     // Runs the command with the folder as the dialog's answer; the closing status.
     std::string runInto(const std::string& folder) {
         feedback.browseFolderAnswers = {folder};
