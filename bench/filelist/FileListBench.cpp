@@ -72,43 +72,37 @@ void BM_CheckedCount(benchmark::State& state) {
     state.SetComplexityN(n);
 }
 
-// Every entry removed from the last one down, as the removing commands walk the list.
-void BM_RemoveFromTheEnd(benchmark::State& state) {
+// Runs operation on a freshly filled list of n entries per iteration; the filling is not timed.
+template <typename Operation>
+void overFreshList(benchmark::State& state, Operation operation) {
     const int n = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         FileList list;
         fill(list, n);
         state.ResumeTiming();
-        for (int i = n - 1; i >= 0; --i) list.removeAt(i);
+        operation(list, n);
     }
     state.SetComplexityN(n);
+}
+
+// Every entry removed from the last one down, as the removing commands walk the list.
+void BM_RemoveFromTheEnd(benchmark::State& state) {
+    overFreshList(state, [](FileList& list, int n) {
+        for (int i = n - 1; i >= 0; --i) list.removeAt(i);
+    });
 }
 
 // The hard case for removal: every other entry, walking down from the end, so each removal
 // is in the middle of what is left.
 void BM_RemoveEveryOtherFromTheEnd(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileList list;
-        fill(list, n);
-        state.ResumeTiming();
+    overFreshList(state, [](FileList& list, int n) {
         for (int i = n - 1; i >= 0; i -= 2) list.removeAt(i);
-    }
-    state.SetComplexityN(n);
+    });
 }
 
 void BM_Clear(benchmark::State& state) {
-    const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        FileList list;
-        fill(list, n);
-        state.ResumeTiming();
-        list.clear();
-    }
-    state.SetComplexityN(n);
+    overFreshList(state, [](FileList& list, int) { list.clear(); });
 }
 
 BENCHMARK(BM_Append)->Apply(sizes)->Iterations(10);
