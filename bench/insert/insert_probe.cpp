@@ -30,8 +30,12 @@ double insertOnce(JournalSession& session, const std::string& path, const MoveTu
         return 0;
     }
     quorvel::detail::EntryPlan plan;
-    plan.dev = st.st_dev;
-    plan.ino = st.st_ino;
+    quorvel::FileFacts facts;
+    if (quorvel::factsOf(fd, facts) != 0) {
+        ok = false;
+        return 0;
+    }
+    plan.identity = facts.identity;
     plan.oldSize = static_cast<std::uint64_t>(st.st_size);
     const auto start = std::chrono::steady_clock::now();
     ok = quorvel::detail::insertBytesAt(session.journal(), fd, plan, path, "x", tuning).error == 0 && ok;

@@ -6,6 +6,8 @@
 #include "PosixFileSystem.h"
 #include "ProgramFiles.h"
 #include "QtDesktop.h"
+#include "RecoveryText.h"
+#include "UnsettledFileSystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,16 +60,27 @@ int main(int argc, char** argv) {
     startup.arguments = std::move(arguments);
 
     // Insertions an earlier process left half done are finished or undone before anything else.
-    const std::string recovered = quorvel::recoverInterruptedInsertions().message();
+    const quorvel::RecoveryReport recovery = quorvel::recoverInterruptedInsertions();
+    const std::string recovered = quorvel::recoveryMessage(recovery);
 
-    quorvel::PosixFileSystem files;
+    quorvel::PosixFileSystem posix;
+    // A file an insertion left unsettled is not moved, copied or deleted.
+    quorvel::UnsettledFileSystem files(posix);
     quorvel::QtDesktop desktop;
     quorvel::MainWindow window(startup, {files, desktop, quorvel::companionImage()});
     window.move(50, 50);
     window.show();
     if (!recovered.empty())
-        QTimer::singleShot(0, &window, [&window, &recovered] {
-            window.feedback().showMessage(recovered, quorvel::MessageIcon::Information, "恢复上次的加入");
+        QTimer::singleShot(0, &window, [&window, &recovered, &recovery] {
+            if (!quorvel::reportKeepsEntries(recovery)) {
+                window.feedback().showMessage(recovered, quorvel::MessageIcon::Information, quorvel::kRecoveryTitle);
+                return;
+            }
+            // The kept entries can be dropped here, as `quorvel-cli recovery --forget` does.
+            if (!window.feedback().askYesNo(recovered + "\n\n" + quorvel::kForgetQuestion, quorvel::kRecoveryTitle))
+                return;
+            for (const auto* paths : {&recovery.leftAlone, &recovery.unfinished, &recovery.bad})
+                for (const std::string& path : *paths) (void)quorvel::forgetKeptEntries(recovery.folder, path);
         });
     return app.exec();
 }

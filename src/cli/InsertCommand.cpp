@@ -207,9 +207,7 @@ int runInsert(int argc, char** argv) {
     ignoreFileSizeLimitSignal();
     installStopHandler();
     // Whatever an earlier run left half done is settled before this one touches a file.
-    const RecoveryReport recovery = recoverInterruptedInsertions();
-    if (const std::string told = recovery.message(); !told.empty())
-        std::fprintf(stderr, "quorvel-cli insert: %s\n", told.c_str());
+    (void)settleFirst("insert", false);
 
     FileList list;
     for (std::string& file : request->files) {

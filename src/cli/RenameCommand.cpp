@@ -7,6 +7,7 @@
 #include "Mp3Rename.h"
 #include "PosixFileSystem.h"
 #include "RunTracker.h"
+#include "UnsettledFileSystem.h"
 
 #include <cstdio>
 #include <optional>
@@ -77,6 +78,7 @@ int runRename(int argc, char** argv) {
     int exitStatus = 0;
     std::optional<Request> request = parse(argc, argv, exitStatus);
     if (!request) return exitStatus;
+    (void)settleFirst("rename", request->dryRun);
 
     FileList list;
     for (std::string& file : request->files) {
@@ -84,7 +86,8 @@ int runRename(int argc, char** argv) {
         list.setChecked(list.count() - 1, true);
     }
     TerminalFeedback feedback(request->folder);
-    PosixFileSystem files;
+    PosixFileSystem posix;
+    UnsettledFileSystem files(posix);
     RunTracker tracker;
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);

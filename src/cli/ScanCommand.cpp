@@ -72,6 +72,7 @@ int runScan(int argc, char** argv) {
         }
     }
     if (folders.empty()) return usageError("no folder given");
+    (void)settleFirst("scan", false);
 
     PosixFileSystem files;
     PrintingSink sink;

@@ -10,6 +10,7 @@ int quorvel::cli::runTags(int argc, char** argv) {
         printUsage();
         return 2;
     }
+    (void)settleFirst("tags", false);
     std::string line;
     for (int i = 0; i < argc; ++i) {
         line.assign(argv[i]);

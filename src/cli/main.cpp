@@ -12,6 +12,7 @@ constexpr Command kCommands[] = {
     {"tags", "tags FILE...", runTags},
     {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
     {"rename", "rename --to FOLDER [--dry-run] [--] FILE...", runRename},
+    {"recovery", "recovery [--forget PATH]", runRecovery},
 };
 }  // namespace
 

@@ -80,8 +80,9 @@ int grow(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t extra
 
 // Moves the bytes [offset, cut) back by text.size(), from the top down, each piece saved
 // in the journal first where it overwrites bytes not yet moved; then writes the text.
+// above: the checksum of the moved bytes right above cut (none when cut is the old end).
 int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std::uint64_t cut, std::string_view text,
-                         std::size_t chunk) {
+                         std::size_t chunk, ContentCheck above) {
     const std::uint64_t shift = text.size();
     auto buffer = std::make_unique_for_overwrite<char[]>(chunk);
     std::uint64_t advisedFrom = cut;
@@ -98,12 +99,38 @@ int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std
         // Old bytes [start + shift, end) are overwritten before they reach their place.
         const std::string_view overlap =
             len > shift ? std::string_view(buffer.get() + shift, len - static_cast<std::size_t>(shift)) : std::string_view{};
-        if (int err = journal.step(start, end, overlap)) return err;
+        // What a recovery reads back from the file at start, and finds moved above end.
+        const ContentCheck head =
+            checkOf(std::string_view(buffer.get(), static_cast<std::size_t>(std::min({kCheckBytes, shift, std::uint64_t{len}}))));
+        if (int err = journal.step(start, end, overlap, head, above)) return err;
+        above = checkOf(std::string_view(buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBytes, len))));
         if (int err = writeFile(journal, fd, {std::string_view(buffer.get(), len)}, start + shift)) return err;
         end = start;
     }
     if (int err = journal.textStep()) return err;
     return writeFile(journal, fd, {text}, offset);
+}
+
+// The checksum of size bytes at offset: from the bytes in hand when they hold them, else read.
+int checkAt(int fd, std::uint64_t offset, std::uint64_t size, std::string_view whole, ContentCheck& out) {
+    if (offset + size <= whole.size()) {
+        out = checkOf(whole.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(size)));
+        return 0;
+    }
+    char bytes[kCheckBytes];
+    if (int err = readAll(fd, bytes, static_cast<std::size_t>(size), offset)) return err;
+    out = checkOf(std::string_view(bytes, static_cast<std::size_t>(size)));
+    return 0;
+}
+
+// The checksums the entry carries, so that a recovery acts only on the bytes it left.
+int planChecks(int fd, EntryPlan& plan, std::string_view whole) {
+    const std::uint64_t lead = std::min(kCheckBytes, plan.offset);
+    if (int err = checkAt(fd, plan.offset - lead, lead, whole, plan.lead)) return err;
+    if (plan.kind != EntryKind::LargeFront) return 0;
+    const std::uint64_t moved = std::min(kCheckBytes, plan.oldSize - plan.offset);
+    if (int err = checkAt(fd, plan.offset, moved, whole, plan.head)) return err;
+    return checkAt(fd, plan.oldSize - moved, moved, whole, plan.tail);
 }
 
 // A small moved part, read whole: saved with the entry, then text and part written at
@@ -141,7 +168,7 @@ MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, con
         if (journal.done() == 0) return {err};
         return {err, true};
     }
-    if (int err = moveDownAndWriteText(journal, fd, plan.offset, plan.oldSize, text, plan.chunk)) return {err, true};
+    if (int err = moveDownAndWriteText(journal, fd, plan.offset, plan.oldSize, text, plan.chunk, {})) return {err, true};
     return {};
 }
 
@@ -176,15 +203,18 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     journal.setHooks(tuning.hooks);
     journal.setDurable(tuning.durable);
     plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
+    plan.kind = plan.offset == plan.oldSize               ? EntryKind::Append
+                : plan.oldSize - plan.offset <= plan.chunk ? EntryKind::SmallFront
+                                                           : EntryKind::LargeFront;
+    if (whole.size() != plan.oldSize) whole = {};
     MoveOutcome outcome;
-    if (plan.offset == plan.oldSize) {
-        plan.kind = EntryKind::Append;
+    if (int err = planChecks(fd, plan, whole)) {
+        outcome.error = err;
+    } else if (plan.kind == EntryKind::Append) {
         outcome = append(journal, fd, plan, path, bytes);
-    } else if (plan.oldSize - plan.offset <= plan.chunk) {
-        plan.kind = EntryKind::SmallFront;
+    } else if (plan.kind == EntryKind::SmallFront) {
         outcome = insertSmall(journal, fd, plan, path, bytes, whole);
     } else {
-        plan.kind = EntryKind::LargeFront;
         outcome = insertLarge(journal, fd, plan, path, bytes, tuning);
     }
     if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
@@ -207,6 +237,7 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
 int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string_view text, std::uint64_t cut,
                 std::uint64_t end, std::uint64_t slotOffset) {
     const std::uint64_t shift = text.size();
+    ContentCheck above;
     if (end > cut) {
         // Redo the interrupted piece: its head is still in place, the rest in the slot.
         const auto len = static_cast<std::size_t>(end - cut);
@@ -216,9 +247,10 @@ int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string
         if (len > head)
             if (int err = readAll(journal.fd(), buffer.get() + head, len - head, slotOffset)) return err;
         if (int err = writeAll(fd, {std::string_view(buffer.get(), len)}, cut + shift, journal.hooks())) return err;
+        above = checkOf(std::string_view(buffer.get(), static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBytes, len))));
     }
     return moveDownAndWriteText(journal, fd, plan.offset, cut, text,
-                                static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1)));
+                                static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1)), above);
 }
 
 }  // namespace detail

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Journal.h"
+#include "JournalFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,9 @@ struct MoveOutcome {
 // that exists nowhere else is overwritten, it is saved in the journal with the progress,
 // so at every instant file and journal together hold exactly the old or exactly the new
 // content. A failure before the first overwrite leaves the file as it was.
-// whole: the file's bytes when the caller has already read them all, else empty.
+// whole: the file's bytes when the caller has already read them all, else empty. The
+// entry carries checksums of the old bytes around offset (and, for a chunked move, at the
+// old end), so that a recovery acts only on a file that still holds them.
 // error: 0, an errno, kChangedMeanwhile or kNoRoomForJournal.
 [[nodiscard]] MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
                                         std::string_view bytes, const MoveTuning& tuning,

@@ -109,14 +109,13 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
     // and fstat turns it away.
     const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
-    struct stat st {};
-    int err = 0;
-    if (::fstat(fd, &st) != 0)
-        err = errno;
-    else if (!S_ISREG(st.st_mode))
-        err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    else
-        err = checkFileSystem(fd, st.st_dev);
+    // Who the file is, beyond its inode number, for a recovery that must find the very file.
+    FileFacts facts;
+    int err = factsOf(fd, facts);
+    if (err == 0 && !S_ISREG(facts.mode))
+        err = S_ISDIR(facts.mode) ? EISDIR : EINVAL;
+    else if (err == 0)
+        err = checkFileSystem(fd, static_cast<dev_t>(facts.identity.dev));
     // O_NONBLOCK stays: it changes nothing for a regular file.
     if (err != 0) {
         ::close(fd);
@@ -124,8 +123,7 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
     }
     target.fd_ = fd;
     target.path_ = absolutePath(path);
-    target.dev_ = st.st_dev;
-    target.ino_ = st.st_ino;
+    target.identity_ = facts.identity;
     return 0;
 }
 
@@ -135,7 +133,7 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
                        const MoveTuning& tuning) {
     if (utf8Text.empty()) return 0;
     JournalSession& session = processJournal();
-    if (session.open() != 0) return kNoRoomForJournal;
+    if (const int err = session.open()) return err == kUnsafeStateFolder ? err : kNoRoomForJournal;
     const int fd = target.fd();
     if (int err = session.lockTarget(fd, target.device(), target.inode())) return err;
 
@@ -158,8 +156,7 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
     const std::string_view whole = got < want ? std::string_view(head, got) : std::string_view{};
 
     EntryPlan plan;
-    plan.dev = target.device();
-    plan.ino = target.inode();
+    plan.identity = target.identity();
     plan.oldSize = size;
     plan.offset = placement == InsertPlacement::End ? plan.oldSize : byteOrderMarkLength(mark);
     if (plan.offset > plan.oldSize) return kChangedMeanwhile;

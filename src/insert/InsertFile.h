@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FileIdentity.h"
+
 #include <sys/types.h>
 
 #include <string>
@@ -22,8 +24,9 @@ public:
     int fd() const { return fd_; }
     // The path made absolute, as the journal records it for a later recovery.
     const std::string& path() const { return path_; }
-    dev_t device() const { return dev_; }
-    ino_t inode() const { return ino_; }
+    dev_t device() const { return static_cast<dev_t>(identity_.dev); }
+    ino_t inode() const { return static_cast<ino_t>(identity_.ino); }
+    const FileIdentity& identity() const { return identity_; }
     // Returns 0, or the errno of a close that reported a lost write.
     [[nodiscard]] int close();
 
@@ -31,8 +34,7 @@ private:
     friend int openForInsertion(const std::string& path, InsertTarget& target);
     int fd_ = -1;
     std::string path_;
-    dev_t dev_ = 0;
-    ino_t ino_ = 0;
+    FileIdentity identity_;
 };
 
 // Opens the existing regular file at path for reading and writing. Never creates or
@@ -48,7 +50,8 @@ private:
 // Whatever stops the program part-way, the file ends exactly old or exactly new, at the
 // latest when recoverInterruptedInsertions runs in the next process.
 // Returns 0 or a code for FileFailure::error: an errno value, kNoRoomForJournal (the file
-// was not touched), kChangedMeanwhile (another program cut or grew it meanwhile).
+// was not touched), kUnsafeStateFolder (nothing journalled, the file not touched),
+// kChangedMeanwhile (another program cut or grew it meanwhile).
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement);
 
 // Both steps at once.

@@ -173,6 +173,7 @@ TagInfo DryRunFiles::readTags(const std::string& path, int& error) {
 int DryRunFiles::move(const std::string& from, const std::string& to) {
     const auto real = holder(from);
     if (!real) return ENOENT;
+    if (const int held = real_.heldBack(*real)) return held;
     struct stat st {};
     if (::lstat(real->c_str(), &st) != 0) return errno;
     if (S_ISDIR(st.st_mode)) return EISDIR;

@@ -62,6 +62,11 @@ public:
     [[nodiscard]] virtual int move(const std::string& from, const std::string& to) = 0;
     // Both paths name the very same file (not merely equal content).
     virtual bool sameFile(const std::string& a, const std::string& b) = 0;
+    // 0, or why the file must stay where it is for now (FileSystem::heldBack).
+    [[nodiscard]] virtual int heldBack(const std::string& path) {
+        (void)path;
+        return 0;
+    }
 };
 
 // The real files; moves never replace a file.
@@ -71,6 +76,7 @@ public:
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
+    [[nodiscard]] int heldBack(const std::string& path) override { return files_.heldBack(path); }
 
 private:
     FileSystem& files_;

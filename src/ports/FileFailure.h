@@ -15,6 +15,9 @@ enum FailureCode : int {
     kForbiddenName = -4,        // the new name holds a character file names may not hold
     kNoTrash = -5,              // no usable trash and permanent deletion was declined
     kInterrupted = -6,          // stopped part-way; the file was put back as it was
+    kUnsafeStateFolder = -7,    // the state folder is not the user's alone: nothing is journalled
+    kUntrustedJournal = -8,     // a file of the state folder that is not the user's alone
+    kUnsettledInsertion = -9,   // an earlier insertion into the file is not settled yet
 };
 
 struct FileFailure {
@@ -31,6 +34,9 @@ inline std::string describeFailure(int error) {
     case kForbiddenName: return "文件名含有不允许的字符";
     case kNoTrash: return "没有可用的回收站，未删除";
     case kInterrupted: return "操作被中断，文件保持原样";
+    case kUnsafeStateFolder: return "状态文件夹不归当前用户独有，无法记录恢复日志";
+    case kUntrustedJournal: return "恢复日志不归当前用户独有";
+    case kUnsettledInsertion: return "上次加入未完成";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

@@ -31,6 +31,13 @@ public:
     [[nodiscard]] virtual int copyNoReplace(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual int moveNoReplace(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual int remove(const std::string& path) = 0;
+    // 0 when the file at path may be moved, copied or deleted now; otherwise why our own
+    // commands must leave it alone (kUnsettledInsertion). Asked by commands that dispose of
+    // a file by other means (the trash) or only foresee a move (a dry run).
+    [[nodiscard]] virtual int heldBack(const std::string& path) {
+        (void)path;
+        return 0;
+    }
 };
 
 }  // namespace quorvel

@@ -2,6 +2,7 @@
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
+#include "RecoveryText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -55,8 +56,9 @@ public:
         EXPECT_EQ(::fstat(fd, &st), 0);
         EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
         detail::EntryPlan plan;
-        plan.dev = st.st_dev;
-        plan.ino = st.st_ino;
+        FileFacts facts;
+        EXPECT_EQ(factsOf(fd, facts), 0);
+        plan.identity = facts.identity;
         plan.oldSize = static_cast<std::uint64_t>(st.st_size);
         plan.offset = offset;
         const detail::MoveOutcome outcome =
@@ -119,7 +121,7 @@ TEST_P(InsertBytesTable, ShiftsTheTailAndKeepsTheHead) {
     EXPECT_EQ(outcome.error, 0);
     EXPECT_FALSE(outcome.unfinished);
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
-    EXPECT_EQ(recoverInterruptedInsertions(mover.folder).message(), "");
+    EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
 }
 

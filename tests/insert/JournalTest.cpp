@@ -2,6 +2,7 @@
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
+#include "RecoveryText.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -73,9 +74,9 @@ TEST_F(Recovery, FinishesAStoppedFrontInsertionOnceAndTellsIt) {
     const RecoveryReport report = recoverInterruptedInsertions(folder);
     EXPECT_EQ(readFile(path), kText + original);
     EXPECT_EQ(report.finished, std::vector<std::string>{path});
-    EXPECT_NE(report.message().find(path), std::string::npos);
+    EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
     EXPECT_TRUE(namesIn(folder).empty());
-    EXPECT_EQ(recoverInterruptedInsertions(folder).message(), "");
+    EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(folder)), "");
 }
 
 // Another program wrote the file after the stop: the entry is kept, not applied, and
@@ -105,10 +106,10 @@ TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
         const RecoveryReport report = recoverInterruptedInsertions(folder);
         EXPECT_EQ(report.leftAlone, std::vector<std::string>{path});
         EXPECT_TRUE(report.finished.empty() && report.undone.empty());
-        EXPECT_NE(report.message().find(path), std::string::npos);
+        EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
         EXPECT_EQ(test::exists(path) ? readFile(path) : "", changed);
         ASSERT_EQ(namesIn(folder).size(), 1u);  // kept for the user
-        EXPECT_EQ(recoverInterruptedInsertions(folder).message(), "");
+        EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(folder)), "");
         EXPECT_EQ(namesIn(folder).size(), 1u);
     }
 }
@@ -125,7 +126,7 @@ TEST_F(Recovery, AReadOnlyStateFolderIsToldAndTriedAgain) {
             return 77;
         const RecoveryReport report = recoverInterruptedInsertions(folder);
         if (report.unfinished != std::vector<std::string>{path}) return 1;
-        if (report.message().find(path) == std::string::npos) return 2;
+        if (recoveryMessage(report).find(path) == std::string::npos) return 2;
         return readFile(path) == broken ? 0 : 3;
     });
     if (status == 77) GTEST_SKIP() << "cannot mount here";
@@ -229,7 +230,7 @@ TEST(FullDisk, RealFullFileSystemLeavesFilesOld) {
 TEST(JournalFolder, NoFolderMeansNothingToDo) {
     TempDir dir;
     const RecoveryReport report = recoverInterruptedInsertions(dir / "none");
-    EXPECT_EQ(report.message(), "");
+    EXPECT_EQ(recoveryMessage(report), "");
     EXPECT_FALSE(test::exists(dir / "none"));
 }
 

@@ -1,0 +1,540 @@
+#include "JournalFormat.h"
+
+#include "FileFailure.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <vector>
+
+namespace quorvel::detail {
+
+namespace {
+
+// The previous version's records and entries; read back across an upgrade only.
+constexpr std::uint64_t kRecordMagicV1 = 0x51564a5253544550ULL;  // "QVJRSTEP"
+constexpr std::uint64_t kEntryMagicV1 = 0x51564a52454e5452ULL;   // "QVJRENTR"
+constexpr std::uint64_t kRecordMagic = 0x51564a5253545032ULL;    // "QVJRSTP2"
+constexpr std::uint64_t kEntryMagic = 0x51564a52454e5432ULL;     // "QVJRENT2"
+constexpr std::uint64_t kPage = 4096;
+constexpr std::uint64_t kRecordSpacing = 512;  // two records, never in one sector
+constexpr std::uint64_t kEntryOffset = kPage;
+
+struct StepRecordV1 {
+    std::uint64_t magic;
+    std::uint64_t serial;
+    std::uint64_t seq;
+    std::uint32_t phase;
+    std::uint32_t unused;
+    std::uint64_t cut;
+    std::uint64_t end;
+    std::uint64_t slotOffset;
+    std::uint64_t slotLength;
+    std::uint64_t check;
+};
+
+struct EntryHeaderV1 {
+    std::uint64_t magic;
+    std::uint64_t serial;
+    std::uint32_t kind;
+    std::uint32_t unused;
+    std::uint64_t dev;
+    std::uint64_t ino;
+    std::uint64_t oldSize;
+    std::uint64_t offset;
+    std::uint64_t chunk;
+    std::uint64_t pathLength;
+    std::uint64_t textLength;
+    std::uint64_t savedLength;
+    std::uint64_t growth;
+    std::uint64_t check;
+};
+
+struct StepRecord {
+    std::uint64_t magic;
+    std::uint64_t serial;
+    std::uint64_t seq;
+    std::uint32_t phase;
+    std::uint32_t unused;
+    std::uint64_t cut;
+    std::uint64_t end;
+    std::uint64_t slotOffset;
+    std::uint64_t slotLength;
+    std::uint64_t headLength;
+    std::uint64_t headHash;
+    std::uint64_t aboveLength;
+    std::uint64_t aboveHash;
+    std::uint64_t check;
+};
+
+struct EntryHeader {
+    std::uint64_t magic;
+    std::uint64_t serial;
+    std::uint32_t kind;
+    std::uint32_t identityKind;
+    std::uint64_t dev;
+    std::uint64_t ino;
+    std::int64_t birthSec;
+    std::uint32_t birthNsec;
+    std::uint32_t generation;
+    std::uint64_t oldSize;
+    std::uint64_t offset;
+    std::uint64_t chunk;
+    std::uint64_t pathLength;
+    std::uint64_t textLength;
+    std::uint64_t savedLength;
+    std::uint64_t growth;  // bytes the insertion adds
+    std::uint64_t leadLength;
+    std::uint64_t leadHash;
+    std::uint64_t headLength;
+    std::uint64_t headHash;
+    std::uint64_t tailLength;
+    std::uint64_t tailHash;
+    std::uint64_t headerCheck;  // over this header alone: a torn header is told from a bad one
+    std::uint64_t check;        // over header, path, text and saved bytes
+};
+
+static_assert(sizeof(StepRecord) <= kRecordSpacing && sizeof(StepRecordV1) <= kRecordSpacing);
+
+// Detects a torn or stale record (after a power cut the pages of a write may land in any
+// order); not a defence against tampering, which the folder's ownership and the field
+// checks are.
+std::uint64_t hashBytes(std::uint64_t h, std::string_view s) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::size_t i = 0;
+    // Four independent lanes keep the multiplier busy on the saved bytes of small files.
+    std::uint64_t lanes[4] = {h, h ^ 1, h ^ 2, h ^ 3};
+    for (; i + 32 <= s.size(); i += 32) {
+        for (int l = 0; l < 4; ++l) {
+            std::uint64_t w;
+            std::memcpy(&w, s.data() + i + 8 * l, 8);
+            lanes[l] = (lanes[l] ^ w) * kMul;
+            lanes[l] ^= lanes[l] >> 31;
+        }
+    }
+    for (int l = 0; l < 4; ++l) h = (h ^ lanes[l]) * kMul;
+    for (; i + 8 <= s.size(); i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, s.data() + i, 8);
+        h = (h ^ w) * kMul;
+        h ^= h >> 31;
+    }
+    std::uint64_t tail = 0;
+    if (i < s.size()) std::memcpy(&tail, s.data() + i, s.size() - i);
+    h = (h ^ tail ^ (static_cast<std::uint64_t>(s.size()) << 56)) * kMul;
+    return h ^ (h >> 29);
+}
+
+template <typename T>
+std::string_view bytesOf(const T& value) {
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+std::uint64_t recordCheck(StepRecord r) {
+    r.check = 0;
+    return hashBytes(1, bytesOf(r));
+}
+
+std::uint64_t recordCheck(StepRecordV1 r) {
+    r.check = 0;
+    return hashBytes(1, bytesOf(r));
+}
+
+std::uint64_t headerCheckOf(EntryHeader h) {
+    h.headerCheck = 0;
+    h.check = 0;
+    return hashBytes(3, bytesOf(h));
+}
+
+template <typename Header>
+std::uint64_t entryCheck(Header h, std::string_view path, std::string_view text, std::string_view saved) {
+    h.check = 0;
+    return hashBytes(hashBytes(hashBytes(hashBytes(2, bytesOf(h)), path), text), saved);
+}
+
+std::uint64_t roundUp(std::uint64_t n, std::uint64_t to) { return (n + to - 1) / to * to; }
+
+template <typename Header>
+std::uint64_t slotBaseOf(const Header& h) {
+    return roundUp(kEntryOffset + sizeof(Header) + h.pathLength + h.textLength + h.savedLength, kPage);
+}
+
+constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
+
+// Whether the plan's fields fit together and fit in a journal of size bytes (the lengths
+// are each bounded before they are added, so no sum overflows).
+template <typename Header>
+bool entryFits(const Header& h, std::uint64_t size) {
+    if (h.kind < 1 || h.kind > 3) return false;
+    if (h.pathLength < 1 || h.pathLength > kMaxPathBytes) return false;
+    if (h.textLength < 1 || h.textLength > std::min(size, kMaxTextBytes) || h.growth != h.textLength) return false;
+    if (h.savedLength > std::min(size, kMaxChunkBytes)) return false;
+    if (h.chunk < 1 || h.chunk > kMaxChunkBytes) return false;
+    if (h.oldSize > kMaxFileLength - h.textLength || h.offset > h.oldSize) return false;
+    const std::uint64_t slotBase = slotBaseOf(h);
+    if (kEntryOffset + sizeof(Header) + h.pathLength + h.textLength + h.savedLength > size) return false;
+    switch (static_cast<EntryKind>(h.kind)) {
+    case EntryKind::SmallFront:
+        return h.savedLength == h.oldSize - h.offset && h.savedLength >= 1 && h.savedLength <= h.chunk;
+    case EntryKind::Append:
+        return h.offset == h.oldSize && h.savedLength == 0;
+    case EntryKind::LargeFront:
+        return h.savedLength == 0 && h.oldSize - h.offset > h.chunk && slotBase + 2 * h.chunk <= size;
+    }
+    return false;
+}
+
+// The content checks an entry of this kind carries, with the lengths the writer gives them.
+bool checksFit(const EntryHeader& h) {
+    const std::uint64_t lead =
+        std::min(kCheckBytes, static_cast<EntryKind>(h.kind) == EntryKind::Append ? h.oldSize : h.offset);
+    const std::uint64_t moved =
+        static_cast<EntryKind>(h.kind) == EntryKind::LargeFront ? std::min(kCheckBytes, h.oldSize - h.offset) : 0;
+    return h.leadLength == lead && h.headLength == moved && h.tailLength == moved &&
+           h.identityKind <= static_cast<std::uint32_t>(FileIdentity::Kind::Generation) && h.birthNsec < 1'000'000'000;
+}
+
+// Whether a step of the entry holds values its writer could have written.
+bool stepFits(const StepState& s, const JournalState& j, int version) {
+    const EntryPlan& p = j.plan;
+    if (s.phase == kDone) return true;
+    if (p.kind != EntryKind::LargeFront || (s.phase != kMoving && s.phase != kText)) return false;
+    if (s.phase == kText) return s.cut == 0 && s.end == 0 && s.slotLength == 0;
+    if (s.cut < p.offset || s.cut >= s.end || s.end > p.oldSize || s.end - s.cut > p.chunk) return false;
+    if (s.slotOffset != j.slotBase && s.slotOffset != j.slotBase + p.chunk) return false;
+    const std::uint64_t len = s.end - s.cut;
+    if (s.slotLength != (len > j.growth ? len - j.growth : 0)) return false;
+    if (version == 1) return true;
+    return s.head.length == std::min({kCheckBytes, j.growth, len}) &&
+           s.above.length == (s.end == p.oldSize ? 0 : std::min(kCheckBytes, p.chunk));
+}
+
+// Parses the records and the entry header from the journal's first bytes.
+template <typename Header, typename Record>
+void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t entryMagic,
+           std::uint64_t recordMagic, JournalState& state) {
+    Record records[2];
+    bool valid[2];
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kRecordSpacing;
+        valid[i] = got >= at + sizeof(Record);
+        if (valid[i]) std::memcpy(&records[i], first + at, sizeof(Record));
+        valid[i] = valid[i] && records[i].magic == recordMagic && records[i].check == recordCheck(records[i]);
+        if (valid[i]) state.nextSeq = std::max(state.nextSeq, records[i].seq + 1);
+    }
+    Header h;
+    std::memcpy(&h, first + kEntryOffset, sizeof h);
+    if (h.magic != entryMagic) return;
+    if constexpr (std::is_same_v<Header, EntryHeader>) {
+        if (h.headerCheck != headerCheckOf(h)) return;  // torn while it was written
+    }
+    state.status = JournalState::Status::Bad;
+    bool fits = entryFits(h, size);
+    if constexpr (std::is_same_v<Header, EntryHeader>) fits = fits && checksFit(h);
+    if (!fits) return;
+    state.serial = h.serial;
+    state.growth = h.growth;
+    state.slotBase = slotBaseOf(h);
+    EntryPlan& p = state.plan;
+    p.kind = static_cast<EntryKind>(h.kind);
+    p.identity.dev = h.dev;
+    p.identity.ino = h.ino;
+    p.oldSize = h.oldSize;
+    p.offset = h.offset;
+    p.chunk = h.chunk;
+    if constexpr (std::is_same_v<Header, EntryHeader>) {
+        state.version = 2;
+        p.identity.kind = static_cast<FileIdentity::Kind>(h.identityKind);
+        p.identity.birthSec = h.birthSec;
+        p.identity.birthNsec = h.birthNsec;
+        p.identity.generation = h.generation;
+        p.lead = {h.leadLength, h.leadHash};
+        p.head = {h.headLength, h.headHash};
+        p.tail = {h.tailLength, h.tailHash};
+    } else {
+        state.version = 1;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!valid[i]) continue;
+        const Record& r = records[i];
+        if (r.serial > h.serial) return;  // a step of an entry that is not there
+        if (r.serial != h.serial || (state.hasStep && r.seq <= state.step.seq)) continue;
+        state.hasStep = true;
+        StepState& s = state.step;
+        s = StepState{};
+        s.serial = r.serial;
+        s.seq = r.seq;
+        s.phase = r.phase;
+        s.cut = r.cut;
+        s.end = r.end;
+        s.slotOffset = r.slotOffset;
+        s.slotLength = r.slotLength;
+        if constexpr (std::is_same_v<Record, StepRecord>) {
+            s.head = {r.headLength, r.headHash};
+            s.above = {r.aboveLength, r.aboveHash};
+        }
+    }
+    if (state.hasStep && !stepFits(state.step, state, state.version)) return;
+    if (state.hasStep && state.step.slotOffset + state.step.slotLength > size) return;
+    state.status = state.hasStep && state.step.phase == kDone ? JournalState::Status::Done
+                                                             : JournalState::Status::Pending;
+}
+
+// The lengths are those parse checked, never read again.
+template <typename Header>
+void readPayload(int fd, const char* first, JournalState& state) {
+    Header h;
+    std::memcpy(&h, first + kEntryOffset, sizeof h);
+    try {
+        state.path.resize(h.pathLength);
+        state.text.resize(h.textLength);
+        state.saved.resize(h.savedLength);
+    } catch (const std::bad_alloc&) {
+        // Within the bounds but more than this process can hold now: not acted on, kept.
+        state.status = JournalState::Status::NoEntry;
+        state.serial = 0;
+        return;
+    }
+    std::uint64_t at = kEntryOffset + sizeof h;
+    for (std::string* part : {&state.path, &state.text, &state.saved}) {
+        if (readAll(fd, part->data(), part->size(), at) != 0) {
+            state.status = JournalState::Status::NoEntry;
+            return;
+        }
+        at += part->size();
+    }
+    if (h.check != entryCheck(h, state.path, state.text, state.saved)) {
+        // Torn while it was written: the file was not touched yet.
+        state.status = JournalState::Status::NoEntry;
+        return;
+    }
+    if (state.path.front() != '/' || state.path.find('\0') != std::string::npos)
+        state.status = JournalState::Status::Bad;
+}
+
+}  // namespace
+
+ContentCheck checkOf(std::string_view bytes) { return {bytes.size(), hashBytes(4, bytes)}; }
+
+JournalState readJournal(int fd, std::uint64_t size, bool withPayload) {
+    JournalState state;
+    // Records and entry header in one read.
+    alignas(8) char first[kEntryOffset + sizeof(EntryHeader)] = {};
+    std::size_t got = 0;
+    while (got < sizeof first) {
+        const ssize_t n = ::pread(fd, first + got, sizeof first - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    std::uint64_t magic = 0;
+    if (got >= kEntryOffset + sizeof magic) std::memcpy(&magic, first + kEntryOffset, sizeof magic);
+    if (magic == kEntryMagic && got >= kEntryOffset + sizeof(EntryHeader)) {
+        parse<EntryHeader, StepRecord>(first, got, size, kEntryMagic, kRecordMagic, state);
+        if (withPayload && state.status != JournalState::Status::Bad && state.status != JournalState::Status::NoEntry)
+            readPayload<EntryHeader>(fd, first, state);
+    } else if (magic == kEntryMagicV1 && got >= kEntryOffset + sizeof(EntryHeaderV1)) {
+        parse<EntryHeaderV1, StepRecordV1>(first, got, size, kEntryMagicV1, kRecordMagicV1, state);
+        if (withPayload && state.status != JournalState::Status::Bad && state.status != JournalState::Status::NoEntry)
+            readPayload<EntryHeaderV1>(fd, first, state);
+    } else {
+        // No entry yet; the records still tell where the sequence goes on.
+        for (int i = 0; i < 2; ++i) {
+            StepRecord r;
+            const std::size_t at = static_cast<std::size_t>(i) * kRecordSpacing;
+            if (got < at + sizeof r) continue;
+            std::memcpy(&r, first + at, sizeof r);
+            if (r.magic == kRecordMagic && r.check == recordCheck(r)) state.nextSeq = std::max(state.nextSeq, r.seq + 1);
+        }
+    }
+    return state;
+}
+
+int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset, IoHooks* hooks) {
+    iovec vec[4];
+    int count = 0;
+    std::size_t remaining = 0;
+    for (std::string_view p : pieces) {
+        if (p.empty() || count == 4) continue;
+        vec[count++] = {const_cast<char*>(p.data()), p.size()};
+        remaining += p.size();
+    }
+    bool killAfterWrite = false;
+    if (hooks != nullptr) {
+        const int number = hooks->writes++;
+        if (number == hooks->changeAt && hooks->change) hooks->change(fd);
+        if (number == hooks->failAt || (hooks->failAll && hooks->failAt >= 0 && number > hooks->failAt))
+            return hooks->failErrno;
+        if (number == hooks->killAt) {
+            // Only a prefix reaches the file, as when the kernel stops a write between pages.
+            std::size_t keep = std::min(hooks->killAfterBytes, remaining);
+            for (int i = 0; i < count; ++i) {
+                const std::size_t take = std::min(keep, vec[i].iov_len);
+                vec[i].iov_len = take;
+                keep -= take;
+            }
+            remaining = std::min(hooks->killAfterBytes, remaining);
+            killAfterWrite = true;
+        }
+    }
+    int err = 0;
+    for (int first = 0; remaining > 0;) {
+        while (vec[first].iov_len == 0) ++first;
+        const ssize_t put = ::pwritev(fd, vec + first, count - first, static_cast<off_t>(offset));
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (put == 0) {
+            err = EIO;
+            break;
+        }
+        auto done = static_cast<std::size_t>(put);
+        offset += done;
+        remaining -= done;
+        for (int i = first; i < count && done > 0; ++i) {
+            const std::size_t take = std::min(done, vec[i].iov_len);
+            vec[i].iov_base = static_cast<char*>(vec[i].iov_base) + take;
+            vec[i].iov_len -= take;
+            done -= take;
+        }
+    }
+    if (killAfterWrite) ::kill(::getpid(), SIGKILL);
+    return err;
+}
+
+int readAll(int fd, char* data, std::size_t size, std::uint64_t offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (got == 0) return kChangedMeanwhile;
+        data += got;
+        size -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return 0;
+}
+
+int lockRange(int fd, short type, bool wait, off_t start, off_t length) {
+    struct flock fl {};
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = length;
+    while (::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+bool rangeLocked(int fd, off_t start) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = start;
+    fl.l_len = 1;
+    return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
+}
+
+int JournalFile::reserve(std::uint64_t bytes) {
+    if (bytes <= reserved_) return 0;
+    int rc;
+    while ((rc = ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes))) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+        // Without fallocate the room is claimed by writing zeros.
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return errno;
+        const std::vector<char> zeros(kPage * 16);
+        for (auto at = static_cast<std::uint64_t>(st.st_size); at < bytes;) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - at, zeros.size()));
+            if (int err = writeAll(fd_, {std::string_view(zeros.data(), piece)}, at, nullptr)) return err;
+            at += piece;
+        }
+    }
+    reserved_ = bytes;
+    return 0;
+}
+
+int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string_view text, std::string_view saved) {
+    if (path.size() > kMaxPathBytes || text.size() > kMaxTextBytes || plan.chunk > kMaxChunkBytes) return EFBIG;
+    EntryHeader h{};
+    h.magic = kEntryMagic;
+    h.serial = ++serial_;
+    h.kind = static_cast<std::uint32_t>(plan.kind);
+    h.identityKind = static_cast<std::uint32_t>(plan.identity.kind);
+    h.dev = plan.identity.dev;
+    h.ino = plan.identity.ino;
+    h.birthSec = plan.identity.birthSec;
+    h.birthNsec = plan.identity.birthNsec;
+    h.generation = plan.identity.generation;
+    h.oldSize = plan.oldSize;
+    h.offset = plan.offset;
+    h.chunk = plan.chunk;
+    h.pathLength = path.size();
+    h.textLength = text.size();
+    h.savedLength = saved.size();
+    h.growth = text.size();
+    h.leadLength = plan.lead.length;
+    h.leadHash = plan.lead.hash;
+    h.headLength = plan.head.length;
+    h.headHash = plan.head.hash;
+    h.tailLength = plan.tail.length;
+    h.tailHash = plan.tail.hash;
+    h.headerCheck = headerCheckOf(h);
+    h.check = entryCheck(h, path, text, saved);
+    slotBase_ = slotBaseOf(h);
+    chunk_ = plan.chunk;
+    if (int err = reserve(plan.kind == EntryKind::LargeFront ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
+    if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset,
+                             std::uint64_t slotLength, ContentCheck head, ContentCheck above) {
+    StepRecord r{};
+    r.magic = kRecordMagic;
+    r.serial = serial_;
+    r.seq = seq_;
+    r.phase = phase;
+    r.cut = cut;
+    r.end = end;
+    r.slotOffset = slotOffset;
+    r.slotLength = slotLength;
+    r.headLength = head.length;
+    r.headHash = head.hash;
+    r.aboveLength = above.length;
+    r.aboveHash = above.hash;
+    r.check = recordCheck(r);
+    if (int err = writeAll(fd_, {bytesOf(r)}, (seq_ % 2) * kRecordSpacing, hooks_)) return err;
+    ++seq_;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
+                      ContentCheck above) {
+    // The slot of the record before stays intact until this record is complete.
+    const std::uint64_t slot = slotBase_ + (seq_ % 2) * chunk_;
+    if (!overlap.empty())
+        if (int err = writeAll(fd_, {overlap}, slot, hooks_)) return err;
+    return writeRecord(kMoving, cut, end, slot, overlap.size(), head, above);
+}
+
+int JournalFile::textStep() { return writeRecord(kText, 0, 0, 0, 0, {}, {}); }
+
+int JournalFile::done() { return writeRecord(kDone, 0, 0, 0, 0, {}, {}); }
+
+}  // namespace quorvel::detail

@@ -1,0 +1,187 @@
+#pragma once
+
+// The record format of the recovery journal, its reading and writing. A journal file holds
+// two alternating step records in its first page, then the entry of the insertion in hand
+// (plan, path, text, the small path's saved bytes), then two alternating slots for
+// displaced bytes. Every field read back is checked against the others and against the
+// file's size before anything is allocated or acted on.
+
+#include "FileIdentity.h"
+
+#include <sys/types.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace quorvel::detail {
+
+// Fault injection for tests, counting the writes of one insertion (journal and file
+// alike, from 0): the write numbered failAt and every later one fails with failErrno when
+// failAll, else only that one; the write numbered killAt writes killAfterBytes of its
+// bytes and then kills the process, as a kill arriving inside a large write does.
+struct IoHooks {
+    // Runs just before the write numbered changeAt, with the descriptor written to:
+    // another program's change to the file.
+    int changeAt = -1;
+    std::function<void(int fd)> change;
+    int failAt = -1;
+    int failErrno = EIO;
+    bool failAll = false;
+    int killAt = -1;
+    std::size_t killAfterBytes = 0;
+    int writes = 0;
+};
+
+// Largest piece moved at once. Measured on a 1 GiB file with a warm cache: 128-256 KiB,
+// which stay in the CPU cache, move fastest (4 MiB is about 1.5 x slower).
+inline constexpr std::size_t kMoveChunkBytes = std::size_t{256} << 10;
+// Bounds a journal may name, whoever wrote it.
+inline constexpr std::uint64_t kMaxChunkBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxTextBytes = std::uint64_t{1} << 30;
+inline constexpr std::uint64_t kMaxPathBytes = 4096;
+// Bytes around a step's boundaries whose checksum the recovery compares before it writes.
+inline constexpr std::uint64_t kCheckBytes = 4096;
+
+enum class EntryKind : std::uint32_t { SmallFront = 1, LargeFront = 2, Append = 3 };
+
+// A checksum over length bytes of the file at a place its kind implies.
+struct ContentCheck {
+    std::uint64_t length = 0;
+    std::uint64_t hash = 0;
+    bool operator==(const ContentCheck&) const = default;
+};
+ContentCheck checkOf(std::string_view bytes);
+
+// The identity and plan of one insertion, written before the file is touched.
+struct EntryPlan {
+    EntryKind kind = EntryKind::SmallFront;
+    FileIdentity identity;
+    std::uint64_t oldSize = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t chunk = kMoveChunkBytes;
+    // Old bytes just before offset (never changed by the insertion).
+    ContentCheck lead;
+    // A chunked move's old bytes from offset on, and at the old end.
+    ContentCheck head;
+    ContentCheck tail;
+};
+
+// Checked write of the pieces one after the other from offset, counted by hooks (which
+// may fail or kill).
+[[nodiscard]] int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset,
+                           IoHooks* hooks);
+// Reads exactly size bytes; a file that ends early is kChangedMeanwhile.
+[[nodiscard]] int readAll(int fd, char* data, std::size_t size, std::uint64_t offset);
+
+// Open file description locks: per open file, released when the last descriptor of it
+// closes, which a killed process's kernel does too.
+[[nodiscard]] int lockRange(int fd, short type, bool wait, off_t start, off_t length);
+// True when another open file description holds (or could not be asked about) the byte.
+bool rangeLocked(int fd, off_t start);
+// A journal's first byte is locked by its running owner for its whole life, its second
+// byte by a process recovering it (taken first, then the first byte).
+inline constexpr off_t kOwnerByte = 0;
+inline constexpr off_t kRecovererByte = 1;
+
+// One journal file, open and locked: the process's own, or a dead one being recovered.
+class JournalFile {
+public:
+    explicit JournalFile(int fd) : fd_(fd) {}
+
+    // Writes the entry of a new insertion (after making room for its slots).
+    [[nodiscard]] int begin(const EntryPlan& plan, std::string_view path, std::string_view text,
+                            std::string_view saved);
+    // Before bytes [cut + shift, end) of the file are overwritten by bytes [cut, end):
+    // saves the ones that exist nowhere else (overlap: old bytes [cut + shift, end)), with
+    // the checksums of the bytes the recovery will read back at cut (head) and of those
+    // already moved above the piece (above).
+    [[nodiscard]] int step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
+                           ContentCheck above);
+    // The file is exactly old or exactly new again.
+    [[nodiscard]] int done();
+    // Claims room for the journal's first bytes up front, so a full disk shows before the
+    // file is touched.
+    [[nodiscard]] int reserve(std::uint64_t bytes);
+
+    int fd() const { return fd_; }
+    IoHooks* hooks() const { return hooks_; }
+    void setHooks(IoHooks* hooks) { hooks_ = hooks; }
+    // Each entry and record forced to the disk before the file is touched (measured by the
+    // benchmarks only: the price of surviving a power cut).
+    void setDurable(bool durable) { durable_ = durable; }
+    bool durable() const { return durable_; }
+    // Before the text is written at the offset (the moved bytes are all in place).
+    [[nodiscard]] int textStep();
+    // Continues an entry read back from disk.
+    void resume(std::uint64_t serial, std::uint64_t nextSeq, std::uint64_t slotBase, std::uint64_t chunk) {
+        serial_ = serial;
+        seq_ = nextSeq;
+        slotBase_ = slotBase;
+        chunk_ = chunk;
+    }
+
+private:
+    [[nodiscard]] int writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end,
+                                  std::uint64_t slotOffset, std::uint64_t slotLength, ContentCheck head,
+                                  ContentCheck above);
+
+    int fd_;
+    IoHooks* hooks_ = nullptr;
+    bool durable_ = false;
+    std::uint64_t serial_ = 0;
+    std::uint64_t seq_ = 0;
+    std::uint64_t slotBase_ = 0;
+    std::uint64_t chunk_ = 0;
+    std::uint64_t reserved_ = 0;
+};
+
+enum Phase : std::uint32_t { kDone = 1, kMoving = 2, kText = 3 };
+
+// The latest step of an entry as read back.
+struct StepState {
+    std::uint64_t serial = 0;
+    std::uint64_t seq = 0;
+    std::uint32_t phase = 0;
+    std::uint64_t cut = 0;
+    std::uint64_t end = 0;
+    std::uint64_t slotOffset = 0;
+    std::uint64_t slotLength = 0;
+    ContentCheck head;
+    ContentCheck above;
+};
+
+// A journal read back from disk.
+struct JournalState {
+    enum class Status {
+        NoEntry,  // ended idle, or stopped before its entry was whole (the file untouched)
+        Pending,  // an entry whose file may be neither old nor new
+        Done,     // the last entry ended with the file old or new
+        Bad,      // fields that no journal of ours holds: never acted on
+    };
+    Status status = Status::NoEntry;
+    // 1: written by the previous version (identity by inode, size and time only); 2: now.
+    int version = 0;
+    std::uint64_t serial = 0;
+    EntryPlan plan;
+    std::uint64_t growth = 0;
+    std::string path;
+    std::string text;
+    std::string saved;
+    bool hasStep = false;  // the latest record belongs to the entry
+    StepState step;
+    std::uint64_t nextSeq = 0;
+    std::uint64_t slotBase = 0;
+
+    bool pending() const { return status == Status::Pending; }
+};
+
+// Reads the journal on fd, size bytes long; withPayload also reads path, text and saved
+// bytes (and only then tells a torn entry from a whole one).
+JournalState readJournal(int fd, std::uint64_t size, bool withPayload);
+
+}  // namespace quorvel::detail

@@ -1,0 +1,422 @@
+#include "Recovery.h"
+
+#include "FileFailure.h"
+#include "FileIdentity.h"
+#include "InsertBytes.h"
+#include "StateFolder.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+using detail::ContentCheck;
+using detail::EntryKind;
+using detail::EntryPlan;
+using detail::IoHooks;
+using detail::JournalFile;
+using detail::JournalState;
+using detail::StateFolder;
+
+// A file written after a journal record carries a later time than the record; anything
+// later than this past the journal's last write was written by someone else.
+constexpr std::int64_t kClockSlackNs = 2'000'000'000;
+
+struct Closer {
+    int fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+int lockWhole(int fd, short type, bool wait) { return detail::lockRange(fd, type, wait, 0, 0); }
+
+// The file at the entry's path is the one the entry was written for. A journal of the
+// previous version knows only device and inode.
+bool sameFile(const JournalState& s, const FileIdentity& now) {
+    const FileIdentity& then = s.plan.identity;
+    if (then.dev != now.dev || then.ino != now.ino) return false;
+    if (s.version < 2) return true;
+    if (then.kind != now.kind) return false;
+    switch (then.kind) {
+    case FileIdentity::Kind::Birth: return then.birthSec == now.birthSec && then.birthNsec == now.birthNsec;
+    case FileIdentity::Kind::Generation: return then.generation == now.generation;
+    case FileIdentity::Kind::InodeOnly: return true;
+    }
+    return false;
+}
+
+// 0 when the file holds the bytes of check at offset, 1 when not, else an errno.
+int holds(int fd, std::uint64_t size, std::uint64_t offset, ContentCheck check) {
+    if (check.length == 0) return 0;
+    if (offset > size || check.length > size - offset || check.length > detail::kCheckBytes) return 1;
+    char bytes[detail::kCheckBytes];
+    if (int err = detail::readAll(fd, bytes, static_cast<std::size_t>(check.length), offset))
+        return err == kChangedMeanwhile ? 1 : err;
+    return detail::checkOf(std::string_view(bytes, static_cast<std::size_t>(check.length))) == check ? 0 : 1;
+}
+
+// The bytes the recovery expects where the insertion stopped are there: those before the
+// offset, and for a chunked move those at both sides of the piece in hand and at both ends
+// of what moves (where they are at this point of the move). 0, 1 (not there) or an errno.
+int contentIntact(int fd, const JournalState& s, std::uint64_t size) {
+    if (s.version < 2) return 0;
+    const EntryPlan& p = s.plan;
+    if (int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return r;
+    if (p.kind != EntryKind::LargeFront) return 0;
+    const std::uint64_t shift = s.growth;
+    const std::uint64_t tailAt = p.oldSize - p.tail.length;
+    if (!s.hasStep) {
+        if (int r = holds(fd, size, p.offset, p.head)) return r;
+        return holds(fd, size, tailAt, p.tail);
+    }
+    if (s.step.phase == detail::kText) {
+        if (int r = holds(fd, size, p.offset + shift, p.head)) return r;
+        return holds(fd, size, tailAt + shift, p.tail);
+    }
+    const detail::StepState& st = s.step;
+    if (int r = holds(fd, size, st.cut, st.head)) return r;
+    if (int r = holds(fd, size, st.end + shift, st.above)) return r;
+    if (p.offset + p.head.length <= st.cut + shift)
+        if (int r = holds(fd, size, p.offset, p.head)) return r;
+    if (st.end <= tailAt)
+        if (int r = holds(fd, size, tailAt + shift, p.tail)) return r;
+    return 0;
+}
+
+enum class Verdict { Finished, Undone, LeftAlone, Unfinished };
+
+// Brings the entry's file to old or new, when it is still the file the entry was made for.
+// waitForFile: wait while another process holds the file's lock; otherwise such a file is
+// left for a later start (a program of someone else's may hold it for long).
+Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
+    const EntryPlan& p = s.plan;
+    const int fd = ::open(s.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
+    Closer closer{fd};
+    FileFacts facts;
+    if (factsOf(fd, facts) != 0) return Verdict::Unfinished;
+    if (!S_ISREG(facts.mode) || !sameFile(s, facts.identity)) return Verdict::LeftAlone;
+    if (lockWhole(fd, F_WRLCK, waitForFile) != 0) return Verdict::Unfinished;
+    struct stat journalSt {};
+    if (factsOf(fd, facts) != 0 || ::fstat(journalFd, &journalSt) != 0) return Verdict::Unfinished;
+
+    const std::uint64_t size = facts.size;
+    const std::uint64_t grown = p.oldSize + s.growth;
+    const bool moving = s.hasStep && (s.step.phase == detail::kMoving || s.step.phase == detail::kText);
+    const bool sizeFits = moving ? size == grown : size >= p.oldSize && size <= grown;
+    const std::int64_t journalNs =
+        static_cast<std::int64_t>(journalSt.st_mtim.tv_sec) * 1'000'000'000 + journalSt.st_mtim.tv_nsec;
+    if (!sizeFits || facts.mtimeNs > journalNs + kClockSlackNs) return Verdict::LeftAlone;
+    if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
+
+    JournalFile journal(journalFd);
+    journal.setHooks(hooks);
+    journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk);
+
+    switch (p.kind) {
+    case EntryKind::Append: {
+        // Only the text's own bytes may follow the old end. A whole text stays (the append
+        // was done); part of one is cut off.
+        std::string tail(static_cast<std::size_t>(size - p.oldSize), '\0');
+        if (detail::readAll(fd, tail.data(), tail.size(), p.oldSize) != 0) return Verdict::Unfinished;
+        if (!std::string_view(s.text).starts_with(tail)) return Verdict::LeftAlone;
+        if (tail.size() == s.text.size()) return Verdict::Finished;
+        return detail::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
+    }
+    case EntryKind::SmallFront: {
+        // A cut write leaves a prefix of the new bytes followed by the rest of the old ones;
+        // anything else was written by someone else.
+        std::string now(static_cast<std::size_t>(size - p.offset), '\0');
+        if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+        const std::string fresh = s.text + s.saved;
+        std::size_t k = 0;
+        while (k < now.size() && k < fresh.size() && now[k] == fresh[k]) ++k;
+        const std::string_view oldRest = std::string_view(s.saved).substr(std::min(k, s.saved.size()));
+        const bool cut = size > p.oldSize ? k == now.size() : std::string_view(now).substr(k) == oldRest;
+        if (!cut) return Verdict::LeftAlone;
+        if (k == fresh.size()) return Verdict::Finished;
+        return detail::writeAll(fd, {s.text, s.saved}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
+    }
+    case EntryKind::LargeFront:
+        if (!moving) return detail::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
+        if (s.step.phase == detail::kText)
+            return detail::finishFront(journal, fd, p, s.text, p.offset, p.offset, 0) == 0 ? Verdict::Finished
+                                                                                         : Verdict::Unfinished;
+        return detail::finishFront(journal, fd, p, s.text, s.step.cut, s.step.end, s.step.slotOffset) == 0
+                   ? Verdict::Finished
+                   : Verdict::Unfinished;
+    }
+    return Verdict::LeftAlone;
+}
+
+// The file an entry names, for a kept journal read back; the journal's own path when it
+// cannot be read.
+std::string entryPathOf(const StateFolder& folder, const std::string& name) {
+    int err = 0;
+    std::uint64_t size = 0;
+    const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
+    if (fd < 0) return folder.pathOf(name);
+    Closer closer{fd};
+    const JournalState s = detail::readJournal(fd, size, true);
+    return s.status == JournalState::Status::NoEntry || s.status == JournalState::Status::Bad ? folder.pathOf(name)
+                                                                                               : s.path;
+}
+
+// Absolute and without "." parts or doubled slashes, so that paths given two ways compare.
+std::string plainPath(const std::string& path) {
+    std::string absolute = path;
+    if (!path.starts_with('/')) {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + path;
+    }
+    std::string out;
+    std::size_t i = 0;
+    while (i < absolute.size()) {
+        const std::size_t next = std::min(absolute.find('/', i), absolute.size());
+        const std::string_view part(absolute.data() + i, next - i);
+        if (!part.empty() && part != ".") {
+            out += '/';
+            out += part;
+        }
+        i = next + 1;
+    }
+    return out.empty() ? "/" : out;
+}
+
+}  // namespace
+
+RecoveryReport recoverInterruptedInsertions() { return recoverInterruptedInsertions(journalFolder()); }
+
+RecoveryReport recoverInterruptedInsertions(const std::string& path) {
+    RecoveryReport report;
+    report.folder = path;
+    StateFolder folder;
+    if (const int err = folder.open(path, false)) {
+        if (err == kUnsafeStateFolder) report.folderError = err;
+        return report;
+    }
+    for (const std::string& name : detail::namesWithPrefix(folder, detail::kJournalPrefix))
+        detail::recoverJournal(folder, name, false, true, report);
+    // Entries kept while another process ran: told now, once.
+    for (const std::string& name : detail::namesWithPrefix(folder, detail::kKeptPrefix)) {
+        const std::string told = detail::kToldPrefix + name.substr(std::strlen(detail::kKeptPrefix));
+        int err = 0;
+        const int fd = folder.openTrusted(name, O_RDONLY, err);
+        if (fd < 0) {
+            if (err == kUntrustedJournal) report.ignored.push_back(folder.pathOf(name));
+            continue;
+        }
+        ::close(fd);
+        if (::renameat(folder.fd(), name.c_str(), folder.fd(), told.c_str()) == 0)
+            report.leftAlone.push_back(entryPathOf(folder, told));
+    }
+    return report;
+}
+
+std::vector<KeptEntry> keptEntries(const std::string& path) {
+    std::vector<KeptEntry> kept;
+    StateFolder folder;
+    if (folder.open(path, false) != 0) return kept;
+    for (const char* prefix : {detail::kToldPrefix, detail::kKeptPrefix})
+        for (const std::string& name : detail::namesWithPrefix(folder, prefix))
+            kept.push_back({KeptEntry::Kind::LeftAlone, entryPathOf(folder, name), name});
+    for (const std::string& name : detail::namesWithPrefix(folder, detail::kJournalPrefix)) {
+        int err = 0;
+        std::uint64_t size = 0;
+        const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
+        if (fd < 0) continue;
+        Closer closer{fd};
+        const JournalState s = detail::readJournal(fd, size, true);
+        if (s.pending() && !detail::rangeLocked(fd, detail::kOwnerByte))
+            kept.push_back({KeptEntry::Kind::Unfinished, s.path, name});
+    }
+    for (const std::string& name : detail::namesWithPrefix(folder, detail::kBadPrefix))
+        kept.push_back({KeptEntry::Kind::Bad, folder.pathOf(name), name});
+    return kept;
+}
+
+int forgetKeptEntries(const std::string& path, const std::string& target) {
+    StateFolder folder;
+    if (folder.open(path, false) != 0) return 0;
+    const std::string wanted = plainPath(target);
+    int dropped = 0;
+    for (const KeptEntry& entry : keptEntries(path)) {
+        if (plainPath(entry.path) != wanted && plainPath(folder.pathOf(entry.journal)) != wanted) continue;
+        if (entry.kind == KeptEntry::Kind::Unfinished) {
+            // Only while neither its process nor a recovery has it.
+            int err = 0;
+            const int fd = folder.openTrusted(entry.journal, O_RDWR, err);
+            if (fd < 0) continue;
+            Closer closer{fd};
+            if (detail::lockRange(fd, F_WRLCK, false, detail::kRecovererByte, 1) != 0 ||
+                detail::lockRange(fd, F_WRLCK, false, detail::kOwnerByte, 1) != 0)
+                continue;
+        }
+        if (::unlinkat(folder.fd(), entry.journal.c_str(), 0) == 0) ++dropped;
+    }
+    if (dropped > 0) folder.bumpGeneration();
+    return dropped;
+}
+
+namespace detail {
+
+std::vector<std::string> namesWithPrefix(const StateFolder& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return names;
+    DIR* dir = ::fdopendir(fd);
+    if (dir == nullptr) {
+        ::close(fd);
+        return names;
+    }
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.starts_with(prefix)) names.emplace_back(name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void recoverJournal(const std::string& path, const std::string& name, bool wait, bool tellNow,
+                    RecoveryReport& report, IoHooks* hooks) {
+    StateFolder folder;
+    if (const int err = folder.open(path, false)) {
+        if (err == kUnsafeStateFolder) report.folderError = err;
+        return;
+    }
+    recoverJournal(folder, name, wait, tellNow, report, hooks);
+}
+
+void recoverJournal(StateFolder& folder, const std::string& name, bool wait, bool tellNow, RecoveryReport& report,
+                    IoHooks* hooks) {
+    int err = 0;
+    std::uint64_t size = 0;
+    const int fd = folder.openTrusted(name, O_RDWR, err, &size);
+    if (fd < 0) {
+        if (err == kUntrustedJournal) {
+            report.ignored.push_back(folder.pathOf(name));
+        } else if (err == EROFS || err == EACCES || err == EPERM) {
+            // A journal we may not write (a read-only state folder) cannot be applied now;
+            // the user still hears that its file is half done.
+            const int readOnly = folder.openTrusted(name, O_RDONLY, err, &size);
+            if (readOnly < 0) return;
+            Closer closer{readOnly};
+            const JournalState s = readJournal(readOnly, size, true);
+            if (s.pending() && !rangeLocked(readOnly, kOwnerByte)) report.unfinished.push_back(s.path);
+        }
+        return;
+    }
+    Closer closer{fd};
+    // Another process may be recovering it; its owner may still be running.
+    if (lockRange(fd, F_WRLCK, wait, kRecovererByte, 1) != 0) return;
+    if (lockRange(fd, F_WRLCK, false, kOwnerByte, 1) != 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return;
+    size = static_cast<std::uint64_t>(st.st_size);
+    JournalState s = readJournal(fd, size, true);
+    if (s.status == JournalState::Status::Bad) {
+        const std::string aside = kBadPrefix + name;
+        if (::renameat(folder.fd(), name.c_str(), folder.fd(), aside.c_str()) == 0) {
+            report.bad.push_back(folder.pathOf(aside));
+            folder.bumpGeneration();
+        }
+        return;
+    }
+    if (!s.pending()) {
+        // Ended idle, or stopped before its entry was whole (the file was not touched yet).
+        ::unlinkat(folder.fd(), name.c_str(), 0);
+        folder.bumpGeneration();
+        return;
+    }
+    switch (apply(fd, s, hooks, wait)) {
+    case Verdict::Finished:
+        report.finished.push_back(s.path);
+        ::unlinkat(folder.fd(), name.c_str(), 0);
+        break;
+    case Verdict::Undone:
+        report.undone.push_back(s.path);
+        ::unlinkat(folder.fd(), name.c_str(), 0);
+        break;
+    case Verdict::LeftAlone: {
+        const std::string to = (tellNow ? kToldPrefix : kKeptPrefix) + name;
+        if (::renameat(folder.fd(), name.c_str(), folder.fd(), to.c_str()) == 0 && tellNow)
+            report.leftAlone.push_back(s.path);
+        break;
+    }
+    case Verdict::Unfinished:
+        report.unfinished.push_back(s.path);
+        return;
+    }
+    folder.bumpGeneration();
+}
+
+}  // namespace detail
+
+struct UnsettledEntries::State {
+    std::string path;
+    StateFolder folder;
+    bool listed = false;
+    std::uint64_t seen = 0;
+    std::vector<std::string> names;
+};
+
+UnsettledEntries::UnsettledEntries(std::string folder) : state_(std::make_unique<State>()) {
+    state_->path = folder.empty() ? journalFolder() : std::move(folder);
+}
+
+UnsettledEntries::~UnsettledEntries() = default;
+
+int UnsettledEntries::check(const std::string& path) {
+    State& st = *state_;
+    // A folder that is missing or not the user's alone holds nothing to trust.
+    if (!st.folder.isOpen() && st.folder.open(st.path, false) != 0) return 0;
+    const bool counted = st.folder.mapGeneration(false) == 0;
+    const std::uint64_t generation = counted ? st.folder.generation() : 0;
+    if (!counted || !st.listed || generation != st.seen) {
+        st.names = detail::namesWithPrefix(st.folder, detail::kJournalPrefix);
+        st.listed = true;
+        st.seen = generation;
+    }
+    if (st.names.empty()) return 0;
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return 0;
+    for (const std::string& name : st.names) {
+        int err = 0;
+        std::uint64_t size = 0;
+        const int fd = st.folder.openTrusted(name, O_RDONLY, err, &size);
+        if (fd < 0) continue;
+        Closer closer{fd};
+        const JournalState s = detail::readJournal(fd, size, false);
+        if (!s.pending() || s.plan.identity.dev != static_cast<std::uint64_t>(file.st_dev) ||
+            s.plan.identity.ino != static_cast<std::uint64_t>(file.st_ino))
+            continue;
+        if (detail::rangeLocked(fd, detail::kOwnerByte)) {
+            // Its process runs: unsettled only while it has the file in hand.
+            const int target = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+            if (target < 0) continue;
+            Closer targetCloser{target};
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            if (::fcntl(target, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK) return kUnsettledInsertion;
+            continue;
+        }
+        // A stopped process's: settled now if it can be.
+        RecoveryReport report;
+        detail::recoverJournal(st.folder, name, false, false, report);
+        struct stat still {};
+        if (::fstatat(st.folder.fd(), name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) return kUnsettledInsertion;
+    }
+    return 0;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "Recovery.h"
+
+namespace quorvel {
+
+// The file system as our own commands see it: a file that an insertion left unsettled is
+// neither moved, copied nor removed ("上次加入未完成"); everything else goes to inner.
+class UnsettledFileSystem : public FileSystem {
+public:
+    explicit UnsettledFileSystem(FileSystem& inner, std::string stateFolder = {})
+        : inner_(inner), entries_(std::move(stateFolder)) {}
+
+    bool exists(const std::string& path) override { return inner_.exists(path); }
+    std::int64_t size(const std::string& path) override { return inner_.size(path); }
+    [[nodiscard]] int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+        return inner_.listFolder(folder, entries);
+    }
+    [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to) override;
+    [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
+    [[nodiscard]] int remove(const std::string& path) override;
+    [[nodiscard]] int heldBack(const std::string& path) override { return entries_.check(path); }
+
+private:
+    FileSystem& inner_;
+    UnsettledEntries entries_;
+};
+
+}  // namespace quorvel
