@@ -57,6 +57,12 @@ struct ContentCheck {
 };
 ContentCheck checkOf(std::string_view bytes);
 
+// The checksum the journal seals its records and entries with, continuing from seed: it
+// tells a torn or stale record (after a power cut the pages of a write may land in any
+// order), and is no defence against tampering, which the folder's ownership and the field
+// checks are.
+std::uint64_t hashBytes(std::uint64_t seed, std::string_view bytes);
+
 // The identity and plan of one insertion, written before the file is touched.
 struct EntryPlan {
     EntryKind kind = EntryKind::SmallFront;

@@ -7,8 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include "FileIdentity.h"
+#include "Maintenance.h"
+#include "PosixFileSystem.h"
+#include "RecordingDesktop.h"
+#include "RecordingFeedback.h"
+#include "RecordingSelection.h"
+#include "Transfer.h"
+#include "UnsettledFileSystem.h"
+
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
+#include <grp.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -16,8 +27,74 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace quorvel::test {
+
+constexpr std::uint64_t kAuto = ~std::uint64_t{0};
+
+// The fields of an entry as the previous version wrote them; kAuto takes the length of
+// what is written.
+struct V1Entry {
+    std::uint32_t kind = 1;
+    std::uint64_t dev = 0;
+    std::uint64_t ino = 0;
+    std::uint64_t oldSize = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t chunk = 1 << 18;
+    std::uint64_t textLength = kAuto;
+    std::uint64_t savedLength = kAuto;
+    std::uint64_t growth = kAuto;
+};
+
+// A journal file in the previous version's format (two step records in the first page,
+// the entry at 4096), sealed as it sealed them; with records, one moving step from byte 5
+// to byte 20 of the file.
+inline std::string v1Journal(const V1Entry& e, const std::string& path, const std::string& text,
+                             const std::string& saved, int records) {
+    struct Header {
+        std::uint64_t magic, serial;
+        std::uint32_t kind, unused;
+        std::uint64_t dev, ino, oldSize, offset, chunk, pathLength, textLength, savedLength, growth, check;
+    } h{};
+    struct Record {
+        std::uint64_t magic, serial, seq;
+        std::uint32_t phase, unused;
+        std::uint64_t cut, end, slotOffset, slotLength, check;
+    } r{};
+    const auto bytes = [](const auto& v) { return std::string_view(reinterpret_cast<const char*>(&v), sizeof v); };
+    h.magic = 0x51564a52454e5452ULL;
+    h.serial = 1;
+    h.kind = e.kind;
+    h.dev = e.dev;
+    h.ino = e.ino;
+    h.oldSize = e.oldSize;
+    h.offset = e.offset;
+    h.chunk = e.chunk;
+    h.pathLength = path.size();
+    h.textLength = e.textLength == kAuto ? text.size() : e.textLength;
+    h.savedLength = e.savedLength == kAuto ? saved.size() : e.savedLength;
+    h.growth = e.growth == kAuto ? text.size() : e.growth;
+    h.check = detail::hashBytes(detail::hashBytes(detail::hashBytes(detail::hashBytes(2, bytes(h)), path), text), saved);
+    std::string out(4096, '\0');
+    if (records > 0) {
+        r.magic = 0x51564a5253544550ULL;
+        r.serial = 1;
+        r.phase = 2;
+        r.cut = 5;
+        r.end = 20;
+        r.slotOffset = 8192;
+        r.check = detail::hashBytes(1, bytes(r));
+        out.replace(0, sizeof r, bytes(r));
+    }
+    out += std::string(bytes(h)) + path + text + saved;
+    out.resize((out.size() + 4095) / 4096 * 4096 + 8192, '\0');
+    return out;
+}
+
+}  // namespace quorvel::test
 
 namespace quorvel {
 namespace {
@@ -133,6 +210,318 @@ TEST_F(Recovery, AReadOnlyStateFolderIsToldAndTriedAgain) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
     EXPECT_EQ(readFile(path), kText + original);
+}
+
+// The journal, or its folder, is not the user's alone: nothing in it is acted on, the file
+// keeps its half-done bytes, the user is told, and start-up goes on. Put right again, the
+// same journal finishes the file: only the trust stood in the way.
+TEST_F(Recovery, JournalsNotTheUsersAloneAreNeverActedOn) {
+    struct Tamper {
+        const char* name;
+        std::function<void(const std::string& folder, const std::string& journal)> apply, undo;
+        bool folderRefused;
+    };
+    const Tamper tampers[] = {
+        {"journal of another user", [](auto&, auto& j) { ASSERT_EQ(::chown(j.c_str(), 65534, 65534), 0); },
+         [](auto&, auto& j) { ASSERT_EQ(::chown(j.c_str(), ::geteuid(), ::getegid()), 0); }, false},
+        {"journal readable by the group", [](auto&, auto& j) { ASSERT_EQ(::chmod(j.c_str(), 0640), 0); },
+         [](auto&, auto& j) { ASSERT_EQ(::chmod(j.c_str(), 0600), 0); }, false},
+        {"journal is a link",
+         [](auto& f, auto& j) {
+             ASSERT_EQ(::rename(j.c_str(), (f + "/../real").c_str()), 0);
+             ASSERT_EQ(::symlink((f + "/../real").c_str(), j.c_str()), 0);
+         },
+         [](auto& f, auto& j) {
+             ASSERT_EQ(::unlink(j.c_str()), 0);
+             ASSERT_EQ(::rename((f + "/../real").c_str(), j.c_str()), 0);
+         },
+         false},
+        {"folder writable by the group", [](auto& f, auto&) { ASSERT_EQ(::chmod(f.c_str(), 0770), 0); },
+         [](auto& f, auto&) { ASSERT_EQ(::chmod(f.c_str(), 0700), 0); }, true},
+        {"folder of another user", [](auto& f, auto&) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); },
+         [](auto& f, auto&) { ASSERT_EQ(::chown(f.c_str(), ::geteuid(), ::getegid()), 0); }, true},
+    };
+    const std::string other = dir / "other";
+    for (const Tamper& tamper : tampers) {
+        SCOPED_TRACE(tamper.name);
+        writeFile(path, original);
+        writeFile(other, "other");
+        for (const std::string& name : namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+        killMidInsertion(folder, path);
+        const std::string broken = readFile(path);
+        ASSERT_EQ(namesIn(folder).size(), 1u);
+        const std::string journal = folder + "/" + namesIn(folder)[0];
+        tamper.apply(folder, journal);
+
+        for (int start = 0; start < 2; ++start) {
+            const RecoveryReport report = recoverInterruptedInsertions(folder);
+            EXPECT_EQ(readFile(path), broken);
+            EXPECT_TRUE(report.finished.empty() && report.undone.empty() && report.bad.empty());
+            const std::string told = recoveryMessage(report);
+            if (tamper.folderRefused) {
+                EXPECT_EQ(report.folderError, kUnsafeStateFolder);
+                EXPECT_EQ(told, unsafeFolderText(folder));
+            } else {
+                EXPECT_EQ(report.ignored, std::vector<std::string>{journal});
+                EXPECT_NE(told.find(journal), std::string::npos) << told;
+            }
+        }
+        // Start-up goes on. Insertion journals nowhere else: with an unsafe folder each file
+        // fails untouched.
+        setJournalFolder(folder);
+        EXPECT_EQ(insertIntoFile(other, "O", InsertPlacement::Front), tamper.folderRefused ? kUnsafeStateFolder : 0);
+        EXPECT_EQ(readFile(other), tamper.folderRefused ? "other" : "Oother");
+        EXPECT_EQ(readFile(path), broken);
+        closeProcessJournal();
+
+        tamper.undo(folder, journal);
+        EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
+        EXPECT_EQ(readFile(path), kText + original);
+    }
+}
+
+// The planted journal: another user (a child that dropped to nobody) shares the
+// state folder with root and puts in it an entry of the previous version (which carries no
+// content check) that would cut root's private file. Root's process refuses the folder.
+TEST(JournalTrust, AnotherUsersPlantedJournalNeverTouchesRootsFile) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    const std::string victim = dir / "victim";
+    writeFile(victim, "secret!!!");
+    ASSERT_EQ(::chmod(victim.c_str(), 0600), 0);
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    // A place everyone may write in, as /tmp.
+    ASSERT_EQ(::mkdir((dir / "pub").c_str(), 01777), 0);
+    ASSERT_EQ(::chmod((dir / "pub").c_str(), 01777), 0);
+    const std::string shared = dir / "pub/shared";
+    closeProcessJournal();
+    const int status = test::exitStatusInChild([&] {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
+            return 77;
+        if (::mkdir(shared.c_str(), 0700) != 0) return 1;
+        const int fd = ::open((shared + "/journal-1-0-0.qj").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return 2;
+        test::V1Entry e;
+        e.kind = 2;  // a chunked front insertion with no step yet: undone by cutting the file back
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
+        e.oldSize = 8;
+        e.chunk = 1;
+        const std::string journal = test::v1Journal(e, victim, "A", "", 0);
+        return ::pwrite(fd, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()) ? 0 : 3;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot run as an ordinary user";
+    ASSERT_EQ(status, 0);
+    for (const mode_t mode : {0700, 0777}) {
+        SCOPED_TRACE(mode);
+        if (mode == 0777) {
+            // The folder root's own but open to everyone.
+            ASSERT_EQ(::chown(shared.c_str(), 0, 0), 0);
+            ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+        }
+        const RecoveryReport report = recoverInterruptedInsertions(shared);
+        EXPECT_EQ(report.folderError, kUnsafeStateFolder);
+        EXPECT_EQ(readFile(victim), "secret!!!");
+        setJournalFolder(shared);
+        EXPECT_EQ(insertIntoFile(victim, "X", InsertPlacement::End), kUnsafeStateFolder);
+        EXPECT_EQ(readFile(victim), "secret!!!");
+        closeProcessJournal();
+    }
+    setJournalFolder("");
+}
+
+// Journals whose fields no writer of ours produces (crafted in the previous version's
+// format, which has no header seal): never acted on, renamed aside once and told once,
+// without a large allocation; start-up goes on and the next insertion works.
+TEST(JournalTrust, FieldsOutOfRangeAreSetAsideOnce) {
+    struct Craft {
+        const char* name;
+        std::function<void(test::V1Entry&)> change;
+        int records = 0;  // steps written for the entry
+    };
+    const Craft crafts[] = {
+        {"huge text length", [](test::V1Entry& e) { e.textLength = std::uint64_t{1} << 62; }},
+        {"text length past the journal's end", [](test::V1Entry& e) { e.textLength = 1 << 20; }},
+        {"chunked front insertion into an empty file", [](test::V1Entry& e) { e.kind = 2, e.oldSize = 0, e.chunk = 1; }},
+        {"growth other than the text", [](test::V1Entry& e) { e.growth = 5; }},
+        {"offset past the old end", [](test::V1Entry& e) { e.offset = 10; }},
+        {"saved bytes that are not the moved part", [](test::V1Entry& e) { e.oldSize = 100; }},
+        {"a step past the old end", [](test::V1Entry& e) { e.kind = 2, e.oldSize = 8, e.chunk = 1, e.savedLength = 0; },
+         1},
+    };
+    for (const Craft& craft : crafts) {
+        SCOPED_TRACE(craft.name);
+        TempDir dir;
+        const std::string folder = dir / "state";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string victim = dir / "victim";
+        writeFile(victim, "victim!!!");
+        struct stat st {};
+        ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+        test::V1Entry e;
+        e.kind = 1;
+        e.dev = st.st_dev;
+        e.ino = st.st_ino;
+        e.oldSize = 9;
+        e.chunk = 1 << 18;
+        craft.change(e);
+        const std::string journal = test::v1Journal(e, victim, "T", e.kind == 1 ? "victim!!!" : "", craft.records);
+        writeFile(folder + "/journal-1-0-0.qj", journal);
+        ASSERT_EQ(::chmod((folder + "/journal-1-0-0.qj").c_str(), 0600), 0);
+
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_EQ(report.bad, std::vector<std::string>{folder + "/bad-journal-1-0-0.qj"});
+        EXPECT_TRUE(report.finished.empty() && report.undone.empty() && report.leftAlone.empty());
+        EXPECT_NE(recoveryMessage(report).find("bad-journal-1-0-0.qj"), std::string::npos);
+        EXPECT_EQ(readFile(victim), "victim!!!");
+        EXPECT_TRUE(recoveryMessage(recoverInterruptedInsertions(folder)).empty());
+        setJournalFolder(folder);
+        EXPECT_EQ(insertIntoFile(victim, "V", InsertPlacement::Front), 0);
+        EXPECT_EQ(readFile(victim), "Vvictim!!!");
+        closeProcessJournal();
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"bad-journal-1-0-0.qj"});
+    }
+    setJournalFolder("");
+}
+
+// A whole journal of the previous version is still settled across an upgrade, by its own
+// identity checks: a cut small front insertion is finished; one whose file is now another
+// inode is left alone.
+TEST(JournalTrust, APreviousVersionsJournalIsSettledByItsOwnChecks) {
+    for (const bool replaced : {false, true}) {
+        SCOPED_TRACE(replaced ? "file replaced since" : "same file");
+        TempDir dir;
+        const std::string folder = dir / "state";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+        const std::string path = dir / "f";
+        writeFile(path, "xyz");
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        test::V1Entry e;
+        e.kind = 1;
+        e.dev = st.st_dev;
+        e.ino = st.st_ino + (replaced ? 1 : 0);
+        e.oldSize = 3;
+        e.chunk = 1 << 18;
+        writeFile(folder + "/journal-1-0-0.qj", test::v1Journal(e, path, "AB", "xyz", 0));
+        ASSERT_EQ(::chmod((folder + "/journal-1-0-0.qj").c_str(), 0600), 0);
+        writeFile(path, "ABx");  // the write was cut after three bytes
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_EQ(readFile(path), replaced ? "ABx" : "ABxyz");
+        EXPECT_EQ(replaced ? report.leftAlone : report.finished, std::vector<std::string>{path});
+    }
+}
+
+// Another program rewrote the half-done file in place with other bytes of the same length
+// and put its time back: same inode, same birth, same size, an old time. The bytes at the
+// interruption point are not those the journal expects, so nothing is written.
+TEST_F(Recovery, AFileRewrittenInPlaceIsLeftAlone) {
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    const std::string other = patterned(readFile(path).size(), 5);
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_EQ(::pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::futimens(fd, times), 0);
+    ::close(fd);
+    const RecoveryReport report = recoverInterruptedInsertions(folder);
+    EXPECT_EQ(report.leftAlone, std::vector<std::string>{path});
+    EXPECT_EQ(readFile(path), other);
+}
+
+// A new file that got the old one's inode number after the stop (ext4 reuses it at once):
+// its birth time, or where the file system keeps none its inode generation, tells it from
+// the old one, though its bytes, size and time would pass. Skipped where no ext4 image can
+// be mounted, or where the new file got another inode.
+TEST(JournalTrust, ANewFileWithTheOldInodeNumberIsLeftAlone) {
+    struct Volume {
+        const char* name;
+        const char* mkfsOptions;
+        FileIdentity::Kind expected;
+    };
+    const Volume volumes[] = {
+        {"ext4 with birth times", "", FileIdentity::Kind::Birth},
+        {"ext4 without birth times", "-I 128", FileIdentity::Kind::Generation},
+    };
+    for (const Volume& volume : volumes) {
+        SCOPED_TRACE(volume.name);
+        TempDir dir;
+        const std::string image = dir / "image", mnt = dir / "mnt";
+        ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+        const std::string mkfs =
+            "truncate -s 16M " + image + " && mkfs.ext4 -q -F " + volume.mkfsOptions + " " + image + " >/dev/null 2>&1";
+        if (std::system(mkfs.c_str()) != 0) GTEST_SKIP() << "cannot make an ext4 image";
+        closeProcessJournal();
+        const int status = test::exitStatusInChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
+                return 77;
+            const std::string folder = mnt + "/state", path = mnt + "/f";
+            const std::string original = patterned(20 * kChunk);
+            writeFile(path, original);
+            struct stat old {};
+            if (::stat(path.c_str(), &old) != 0) return 1;
+            killMidInsertion(folder, path);
+            const std::string broken = readFile(path);
+            // Gone, and a new file at the same path with the very same bytes.
+            if (::unlink(path.c_str()) != 0) return 2;
+            writeFile(path, broken);
+            struct stat now {};
+            if (::stat(path.c_str(), &now) != 0) return 3;
+            if (now.st_ino != old.st_ino) return 78;
+            const int fd = ::open(path.c_str(), O_RDONLY);
+            FileFacts facts;
+            if (factsOf(fd, facts) != 0 || facts.identity.kind != volume.expected) return 4;
+            ::close(fd);
+            const RecoveryReport report = recoverInterruptedInsertions(folder);
+            if (report.leftAlone != std::vector<std::string>{path}) return 5;
+            return readFile(path) == broken ? 0 : 6;
+        });
+        if (status == 77) GTEST_SKIP() << "cannot mount a loop device here";
+        if (status == 78) GTEST_SKIP() << "the new file got another inode number";
+        EXPECT_EQ(status, 0);
+    }
+}
+
+// Our own move, copy and delete leave alone a file whose insertion cannot be settled now
+// (another program holds it), counted and named; once it can be, they settle it first.
+TEST_F(Recovery, MoveCopyAndDeleteLeaveAnUnsettledFileAlone) {
+    const std::string broken = readFile(path);
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
+    PosixFileSystem posix;
+    UnsettledFileSystem files(posix, folder);
+    const int holder = ::open(path.c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+
+    FileList list;
+    list.append(path);
+    list.setChecked(0, true);
+    test::RecordingFeedback feedback;
+    test::RecordingSelection selection;
+    test::RecordingDesktop desktop;
+    RunTracker tracker;
+    Transfer transfer(list, feedback, files, tracker);
+    Maintenance maintenance(list, feedback, selection, files, desktop, tracker);
+    feedback.browseFolderAnswers = {dir / "out", dir / "out"};
+    transfer.moveChecked();
+    transfer.copyChecked();
+    maintenance.deleteChecked();
+    for (const char* closing : {"已将选中文件移动到指定位置。", "已将选中文件复制到指定位置。", "已成功将选中文件删除。"})
+        EXPECT_EQ(feedback.count(std::string("status:") + closing + "1个文件失败！"), 1) << closing;
+    EXPECT_EQ(feedback.count("details:失败的文件：\n" + path + "：上次加入未完成"), 3);
+    EXPECT_TRUE(desktop.calls.empty());
+    EXPECT_EQ(readFile(path), broken);
+    EXPECT_TRUE(namesIn(dir / "out").empty());
+
+    ::close(holder);
+    feedback.browseFolderAnswers = {dir / "out"};
+    transfer.moveChecked();
+    EXPECT_EQ(feedback.count("status:已将选中文件移动到指定位置。"), 1);
+    EXPECT_EQ(readFile(dir / "out/f"), kText + original);
 }
 
 // A process that inserts into the file later, without having recovered at its start,
