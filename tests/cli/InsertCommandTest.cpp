@@ -1,3 +1,6 @@
+#include "InsertBytes.h"
+#include "InsertFile.h"
+#include "Journal.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +36,7 @@ struct Launch {
     bool closedPipeOut = false;
     // Words run before the CLI (a tracer).
     std::vector<std::string> prefix;
+    std::string command = "insert";
 };
 
 // The CLI as a child process in dir, its output captured in files there, its journal in
@@ -41,7 +45,7 @@ class Cli {
 public:
     Cli(const TempDir& dir, std::vector<std::string> args, const Launch& launch = {})
         : dir_(dir), tag_(launch.tag) {
-        args.insert(args.begin(), {QUORVEL_CLI_PATH, "insert"});
+        args.insert(args.begin(), {QUORVEL_CLI_PATH, launch.command});
         args.insert(args.begin(), launch.prefix.begin(), launch.prefix.end());
         int pipeFds[2] = {-1, -1};
         if (launch.closedPipeOut && ::pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
@@ -88,6 +92,14 @@ private:
 };
 
 Result run(const TempDir& dir, std::vector<std::string> args) { return Cli(dir, std::move(args)).wait(); }
+
+// The command word first: quorvel-cli COMMAND ARGS...
+Result runCommand(const TempDir& dir, std::vector<std::string> words) {
+    Launch launch;
+    launch.command = words.front();
+    words.erase(words.begin());
+    return Cli(dir, std::move(words), launch).wait();
+}
 
 TEST(CliInsert, UsageErrorsExitTwoAndTouchNothing) {
     TempDir dir;
@@ -311,6 +323,112 @@ TEST(CliInsert, TwoRunsIntoOneFileBothInsert) {
     EXPECT_EQ(rb.status, 0) << rb.err;
     const std::string now = readFile(dir / "big");
     EXPECT_TRUE(now == "AAABBB" + original || now == "BBBAAA" + original) << now.substr(0, 8);
+}
+
+// A front insertion into path stopped part-way, its journal where the CLI keeps it.
+void stopMidInsertion(const TempDir& dir, const std::string& path, const std::string& text) {
+    quorvel::closeProcessJournal();
+    const int status = quorvel::test::exitStatusInChild([&] {
+        quorvel::setJournalFolder(dir / ".state");
+        quorvel::InsertTarget target;
+        if (quorvel::openForInsertion(path, target) != 0) return 1;
+        quorvel::detail::IoHooks hooks;
+        hooks.killAt = 8;
+        hooks.killAfterBytes = 100;
+        quorvel::detail::MoveTuning tuning;
+        tuning.chunkBytes = 1024;
+        tuning.hooks = &hooks;
+        return quorvel::detail::insertIntoOpenFile(target, text, quorvel::InsertPlacement::Front, tuning);
+    });
+    ASSERT_EQ(status, -1);
+}
+
+// Every command, dry runs included, first settles what a stopped insertion left, and
+// says so; a moved file is moved only once it is whole.
+TEST(CliSettle, EveryCommandSettlesAStoppedInsertionFirst) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string lands;  // where the file is afterwards
+        bool dryRun;
+    };
+    const Case cases[] = {
+        {{"scan", "."}, "big", false},
+        {{"tags", "big"}, "big", false},
+        {{"rename", "--dry-run", "--to", "out", "big"}, "big", true},
+        {{"rename", "--to", "out", "big"}, "out/无标题0-无歌手0.mp3", false},
+        {{"recovery"}, "big", false},
+        {{"insert", "--text", "T", "small"}, "big", false},
+    };
+    const std::string original = bigContent(20 << 10);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front() + (c.dryRun ? " --dry-run" : ""));
+        TempDir dir;
+        ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
+        writeFile(dir / "big", original);
+        writeFile(dir / "small", "s");
+        stopMidInsertion(dir, dir / "big", "TEXT");
+        ASSERT_NE(readFile(dir / "big"), original);
+        const Result r = runCommand(dir, c.words);
+        EXPECT_EQ(readFile(dir / c.lands), "TEXT" + original);
+        EXPECT_NE(r.err.find("以下文件已完成加入：\n" + dir / "big"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("settled first") != std::string::npos, c.dryRun) << r.err;
+        EXPECT_EQ(runCommand(dir, {"recovery"}).err, "");
+    }
+}
+
+// A stopped insertion that cannot be settled now (another program holds the file) is told
+// at every start, listed by `recovery`, and rename leaves the file where it is.
+TEST(CliSettle, RenameLeavesAnUnsettledFileWhereItIs) {
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "out").c_str(), 0700), 0);
+    const std::string original = bigContent(20 << 10);
+    writeFile(dir / "big", original);
+    stopMidInsertion(dir, dir / "big", "TEXT");
+    const std::string broken = readFile(dir / "big");
+    const int holder = ::open((dir / "big").c_str(), O_RDWR);
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(holder, F_OFD_SETLK, &lock), 0);
+    for (const bool dryRun : {true, false}) {
+        SCOPED_TRACE(dryRun ? "dry run" : "real run");
+        std::vector<std::string> words = {"rename", "--to", "out", "big"};
+        if (dryRun) words.insert(words.begin() + 1, "--dry-run");
+        const Result r = runCommand(dir, words);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("以下文件暂时无法处理，下次启动时再试：\n" + dir / "big"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("big: 上次加入未完成\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "更名结束！0个文件成功，1个文件失败！\n");
+    }
+    EXPECT_EQ(runCommand(dir, {"recovery"}).out, dir / "big" + "\t上次加入未完成：每次启动时再试\n");
+    EXPECT_EQ(readFile(dir / "big"), broken);
+    ::close(holder);
+    EXPECT_EQ(runCommand(dir, {"rename", "--to", "out", "big"}).status, 0);
+    EXPECT_EQ(readFile(dir / "out/无标题0-无歌手0.mp3"), "TEXT" + original);
+}
+
+// An entry whose file is gone is told once and kept; `recovery` lists it until
+// `recovery --forget` drops it.
+TEST(CliSettle, RecoveryListsKeptEntriesAndForgetsOne) {
+    TempDir dir;
+    writeFile(dir / "big", bigContent(20 << 10));
+    stopMidInsertion(dir, dir / "big", "TEXT");
+    ASSERT_EQ(::unlink((dir / "big").c_str()), 0);
+    const std::string listed = dir / "big" + "\t未作处理：文件已不存在或已是另一个文件\n";
+    const Result first = runCommand(dir, {"recovery"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.err.find("已不存在"), std::string::npos) << first.err;
+    EXPECT_EQ(first.out, listed);
+    const Result again = runCommand(dir, {"recovery"});
+    EXPECT_EQ(again.err, "");
+    EXPECT_EQ(again.out, listed);
+    const Result forget = runCommand(dir, {"recovery", "--forget", "./big"});
+    EXPECT_EQ(forget.status, 0) << forget.err;
+    EXPECT_EQ(runCommand(dir, {"recovery"}).out, "");
+    const Result none = runCommand(dir, {"recovery", "--forget", "big"});
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("no kept entry"), std::string::npos);
+    EXPECT_EQ(runCommand(dir, {"recovery", "--forget"}).status, 2);
 }
 
 }  // namespace
