@@ -1,6 +1,7 @@
 # The installed layout: PREFIX/lib/quorvel is the program's folder (both programs, the viewer,
-# skins/ and the instructions); PREFIX/bin holds relative links to the two commands, so the
-# whole tree can move; the desktop entry and the icon go under PREFIX/share.
+# skins/, the instructions, the recommendation page and the homepage); PREFIX/bin holds
+# relative links to the two commands, so the whole tree can move; the desktop entry and the
+# icon go under PREFIX/share.
 include(GNUInstallDirs)
 set(QUORVEL_PROGRAM_DIR lib/quorvel)
 
@@ -11,7 +12,8 @@ if(QUORVEL_GUI)
   install(TARGETS quorvel quorvel-viewer RUNTIME DESTINATION ${QUORVEL_PROGRAM_DIR})
   install(DIRECTORY ${PROJECT_SOURCE_DIR}/skins/ DESTINATION ${QUORVEL_PROGRAM_DIR}/skins
           FILES_MATCHING PATTERN "*.she")
-  install(FILES ${PROJECT_SOURCE_DIR}/data/使用方法.txt DESTINATION ${QUORVEL_PROGRAM_DIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/data/使用方法.txt ${PROJECT_SOURCE_DIR}/data/推荐.html
+                ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/使用方法.html DESTINATION ${QUORVEL_PROGRAM_DIR})
   install(FILES ${PROJECT_SOURCE_DIR}/data/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/quorvel.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)

@@ -7,13 +7,13 @@
 #include "Insertion.h"
 #include "ListInput.h"
 #include "Maintenance.h"
-#include "MountTable.h"
 #include "Mp3Rename.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
 #include "SkinCommand.h"
 #include "TextConv.h"
 #include "Transfer.h"
+#include "VolumeBox.h"
 #include "WindowControls.h"
 #include "WindowFeedback.h"
 #include "WindowStyle.h"
@@ -26,7 +26,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
-#include <QDir>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -55,24 +54,6 @@ void paintText(QWidget* w, const QColor& color) {
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::ButtonText, color);
     w->setPalette(p);
-}
-
-// The volumes that hold files, for the drive search: shown by mount point, kept as bytes.
-// The search reads the same mount table to stay on the chosen one. The home folder's volume
-// is chosen at start.
-void fillVolumes(QComboBox* box) {
-    const std::string home = textconv::pathBytes(QDir::homePath());
-    int homeVolume = -1;
-    std::size_t longest = 0;
-    for (const Mount& v : searchableVolumes(readMountTable())) {
-        box->addItem(textconv::displayPath(v.point), QByteArray::fromStdString(v.point));
-        const std::string prefix = v.point == "/" ? v.point : v.point + "/";
-        if ((home == v.point || home.starts_with(prefix)) && v.point.size() >= longest) {
-            longest = v.point.size();
-            homeVolume = box->count() - 1;
-        }
-    }
-    box->setCurrentIndex(homeVolume);
 }
 
 }  // namespace
@@ -118,8 +99,7 @@ void MainWindow::createControls() {
     clearButton_->setText(QStringLiteral(u"清空"));
     clearButton_->setMouseTracking(true);
 
-    driveBox_ = place<QComboBox>(client, "驱动器框1", 160, 128, 104, 20);
-    fillVolumes(driveBox_);
+    driveBox_ = place<VolumeBox>(client, "驱动器框1", 160, 128, 104, 20);
 
     patternBox_ = place<QComboBox>(client, "组合框1", 272, 128, 72, 20);
     patternBox_->addItems({QStringLiteral("*.txt"), QStringLiteral("*.lrc"), QStringLiteral("*.mp3")});

@@ -16,6 +16,37 @@ bool PaintWatcher::eventFilter(QObject*, QEvent* event) {
     return false;
 }
 
+bool InputGate::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+        return true;
+    default:
+        return false;
+    }
+}
+
 WindowFeedback::WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar)
     : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {
     bar_->installEventFilter(&barPainted_);
@@ -94,15 +125,25 @@ DialogAnswer WindowFeedback::chooseFile(const std::string& filter, const std::st
     return dialogs_->chooseFile(filter, startFolder);
 }
 
-void WindowFeedback::process(QEventLoop::ProcessEventsFlags flags) {
+bool WindowFeedback::due() const {
     // Loops call this per entry; a real pass every few milliseconds keeps a million cheap.
-    if (sincePump_.isValid() && sincePump_.elapsed() < pumpIntervalMs_) return;
-    QCoreApplication::processEvents(flags);
+    return !sincePump_.isValid() || sincePump_.elapsed() >= pumpIntervalMs_;
+}
+
+void WindowFeedback::pumpEvents() {
+    if (!due()) return;
+    QCoreApplication::processEvents();
     sincePump_.start();
 }
 
-void WindowFeedback::pumpEvents() { process(QEventLoop::AllEvents); }
-
-void WindowFeedback::updateDisplay() { process(QEventLoop::ExcludeUserInputEvents); }
+void WindowFeedback::updateDisplay() {
+    if (!due()) return;
+    // Qt counts the window manager's close among the user's input and would hold it back with
+    // the clicks and keys until the command ends: the input is dropped here instead.
+    QCoreApplication::instance()->installEventFilter(&inputGate_);
+    QCoreApplication::processEvents();
+    QCoreApplication::instance()->removeEventFilter(&inputGate_);
+    sincePump_.start();
+}
 
 }  // namespace quorvel

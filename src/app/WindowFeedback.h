@@ -4,7 +4,6 @@
 #include "FeedbackPort.h"
 
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QObject>
 
 #include <memory>
@@ -23,6 +22,13 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
+// While installed on the application, swallows what the user types, clicks, drags or drops,
+// and lets everything else through: painting, timers, and the window manager's close.
+class InputGate : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // The FeedbackPort over the window's status line, its progress display and its dialogs.
 class WindowFeedback : public FeedbackPort {
 public:
@@ -32,6 +38,7 @@ public:
     void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
     // Least time between two real event passes of pumpEvents; the loops call it per entry.
     void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
+    static constexpr int kPumpIntervalMs = 10;
 
     void setStatus(const std::string& text) override;
     void setStatusDetails(const std::string& text) override;
@@ -47,7 +54,8 @@ public:
     void updateDisplay() override;
 
 private:
-    void process(QEventLoop::ProcessEventsFlags flags);
+    // A real event pass is due: the last one ended at least the pump interval ago.
+    bool due() const;
     int fillOf(int value) const;
 
     QLabel* status_;
@@ -55,13 +63,14 @@ private:
     QProgressBar* bar_;
     std::unique_ptr<Dialogs> dialogs_;
     PaintWatcher barPainted_;
+    InputGate inputGate_;
     std::string counterSuffix_;
     int barValue_ = 0;      // the bar's position; handed to the bar when its fill can move
     long long counted_ = 0; // k of the counter label k/N
     std::string shownStatus_;
     bool hasDetails_ = false;
     QElapsedTimer sincePump_;
-    int pumpIntervalMs_ = 10;
+    int pumpIntervalMs_ = kPumpIntervalMs;
 };
 
 }  // namespace quorvel

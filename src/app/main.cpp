@@ -1,3 +1,4 @@
+#include "ChineseQt.h"
 #include "CompanionImage.h"
 #include "InsertBytes.h"
 #include "Journal.h"
@@ -12,41 +13,22 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
-#include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QTimer>
-#include <QTranslator>
 
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-// Qt's own texts (dialog buttons, the edit box's menu, the scroll bars) in Chinese, as the
-// rest of the window, whatever the locale.
-void loadQtChinese(QApplication& app) {
-    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-    for (const char* name : {"qtbase_zh_CN", "qt_zh_CN"}) {
-        auto* translator = new QTranslator(&app);
-        if (translator->load(QString::fromLatin1(name), folder))
-            QApplication::installTranslator(translator);
-        else
-            delete translator;
-    }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     // Every argument is a list entry, exactly as given: Qt sees none of them as its options.
     std::vector<std::string> arguments(argv + 1, argv + argc);
     int qtArgc = 1;
-    QApplication app(qtArgc, argv);
+    const std::unique_ptr<QApplication> app = quorvel::createChineseApplication(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral("1.7.0.0"));
     QApplication::setDesktopFileName(QStringLiteral("quorvel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("quorvel")));
-    loadQtChinese(app);
     quorvel::ignoreFileSizeLimitSignal();
 
     quorvel::Startup startup;
@@ -82,5 +64,5 @@ int main(int argc, char** argv) {
             for (const auto* paths : {&recovery.leftAlone, &recovery.unfinished, &recovery.bad})
                 for (const std::string& path : *paths) (void)quorvel::forgetKeptEntries(recovery.folder, path);
         });
-    return app.exec();
+    return app->exec();
 }

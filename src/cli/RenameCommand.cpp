@@ -70,6 +70,13 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     return request;
 }
 
+// Why no file can go into folder, said once for the whole run.
+std::string folderProblem(int error) {
+    if (error == ENOENT) return "文件夹不存在";
+    if (error == ENOTDIR) return "不是文件夹";
+    return describeFailure(error);
+}
+
 }  // namespace
 
 // Per file "OLD<TAB>NEW" on stdout or "OLD: reason" on stderr, then the closing text. A dry
@@ -79,6 +86,10 @@ int runRename(int argc, char** argv) {
     std::optional<Request> request = parse(argc, argv, exitStatus);
     if (!request) return exitStatus;
     (void)settleFirst("rename", request->dryRun);
+    if (const int error = folderWritable(request->folder); error != 0) {
+        std::fprintf(stderr, "quorvel-cli rename: %s: %s\n", request->folder.c_str(), folderProblem(error).c_str());
+        return 2;
+    }
 
     FileList list;
     for (std::string& file : request->files) {

@@ -143,12 +143,17 @@ std::string folderPart(const std::string& path) {
 
 void Maintenance::openFolder() {
     const std::string folder = folderPart(list_.textAt(list_.currentIndex()));
-    if (!folder.empty()) desktop_.openFolder(folder);
+    if (!folder.empty() && !desktop_.openFolder(folder)) notOpened(folder);
 }
 
 void Maintenance::openInTextEditor() {
     const std::string& path = list_.textAt(list_.currentIndex());
-    if (!path.empty()) desktop_.openInTextEditor(path);
+    if (!path.empty() && !desktop_.openInTextEditor(path)) notOpened(path);
+}
+
+void Maintenance::notOpened(const std::string& path) {
+    // The desktop also refuses a path that is not there; that is the better reason to give.
+    feedback_.setStatus(files_.exists(path) ? kNoProgramText : describeFailure(ENOENT));
 }
 
 }  // namespace quorvel

@@ -25,6 +25,7 @@ public:
     void countEntries();       // "统计文件数"
     void copyList();           // "复制列表"
     void showDetails();        // "详情"
+    // Both say in the status line when nothing could open the path; silent once a program runs.
     void openFolder();         // "打开所在文件夹"
     void openInTextEditor();   // double click on an entry
 
@@ -33,6 +34,7 @@ private:
     template <typename Dispose>
     void removeTicked(const char* done, Dispose dispose);
     void disableWhenEmpty();
+    void notOpened(const std::string& path);
 
     FileList& list_;
     FeedbackPort& feedback_;
@@ -41,6 +43,8 @@ private:
     DesktopPort& desktop_;
     RunTracker& tracker_;
 };
+
+inline constexpr const char* kNoProgramText = "没有可以打开此文件的程序";
 
 // The entries of a later duplicate of an earlier text, by exact bytes: the first of each
 // group stays. Linear in the total length of the texts.

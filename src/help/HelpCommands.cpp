@@ -36,10 +36,17 @@ void HelpCommands::launchCompanion() {
     desktop_.startProgram({path});
 }
 
-void HelpCommands::visitHomepage() { desktop_.openAddress(std::string(homepageAddress())); }
+void HelpCommands::visitHomepage() {
+    if (homepage_.empty())
+        openBeside(kHomepageName);
+    else
+        desktop_.openAddress(homepage_);
+}
 
-void HelpCommands::openInstructions() {
-    const std::string path = folder_ + "/" + kInstructionsName;
+void HelpCommands::openInstructions() { openBeside(kInstructionsName); }
+
+void HelpCommands::openBeside(const char* name) {
+    const std::string path = folder_ + "/" + name;
     if (fileAt(path)) {
         desktop_.openDocument(path);
         return;

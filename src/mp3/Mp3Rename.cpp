@@ -59,15 +59,14 @@ TagInfo missingFile() {
     return tag;
 }
 
-// 0 when a file may be put into or taken out of folder.
-[[nodiscard]] int folderWritable(const std::string& folder) {
+}  // namespace
+
+int folderWritable(const std::string& folder) {
     struct stat st {};
     if (::stat(folder.c_str(), &st) != 0) return errno;
     if (!S_ISDIR(st.st_mode)) return ENOTDIR;
     return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
-
-}  // namespace
 
 std::string trimBlanks(std::string_view text) {
     std::size_t begin = 0, end = text.size();

@@ -29,6 +29,9 @@ bool hasForbiddenCharacter(std::string_view name);
 // root gives "/".
 std::string folderPrefix(std::string_view folder);
 
+// 0 when a file may be put into or taken out of folder; else ENOENT, ENOTDIR, EACCES...
+[[nodiscard]] int folderWritable(const std::string& folder);
+
 // The longest file name, in bytes, that the folder's file system takes.
 long nameLimitOf(const std::string& folder);
 

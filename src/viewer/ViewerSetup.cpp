@@ -14,12 +14,16 @@ void prepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
+QString builtInRecommendationAddress() { return QString::fromUtf8(kBuiltInRecommendAddress); }
+
 QUrl recommendationAddress() {
     const QString fromEnvironment = qEnvironmentVariable("QUORVEL_RECOMMEND_URL");
     // A plain local path is accepted too, so a test or a mirror can point at a file.
     if (!fromEnvironment.isEmpty())
         return QUrl::fromUserInput(fromEnvironment, QDir::currentPath(), QUrl::AssumeLocalFile);
-    return QUrl(QString::fromUtf8(kBuiltInRecommendAddress));
+    if (const QString builtIn = builtInRecommendationAddress(); !builtIn.isEmpty()) return QUrl(builtIn);
+    const QString page = QString::fromUtf8(kRecommendationPageName);
+    return QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + u'/' + page);
 }
 
 }  // namespace quorvel

@@ -1,8 +1,10 @@
 #include "Adding.h"
 #include "QtDesktop.h"
+#include "VolumeBox.h"
 #include "WindowFixture.h"
 
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -155,9 +157,49 @@ private slots:
         const int root = box->findData(QByteArray("/"));
         QVERIFY(root >= 0);
         QCOMPARE(box->itemText(root), QStringLiteral("/"));
-        QVERIFY(box->currentIndex() >= 0);
-        QVERIFY(QDir::homePath().startsWith(box->currentText()));
         QVERIFY(box->findText(QStringLiteral("/proc")) < 0);
+        // Nothing chosen at start.
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->toolTip(), QString());
+    }
+
+    // The list is read again each time it opens: a volume mounted meanwhile can be chosen, the
+    // chosen one stays chosen, and one that went away is no longer chosen.
+    void volumeBoxFollowsTheMountTable() {
+        start();
+        auto* box = child<VolumeBox>("驱动器框1");
+        const std::string stick = "/media/用户/一个名字很长很长的移动硬盘 2024/备份";
+        std::vector<Mount> mounts = {{"/", "ext4", "/dev/sda1"}, {"/proc", "proc", "proc"}};
+        box->setMountSource([&mounts] { return mounts; });
+        const auto items = [box] {
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+            return shown;
+        };
+        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        box->setCurrentIndex(0);
+
+        mounts.push_back({stick, "vfat", "/dev/sdb1"});
+        QCOMPARE(items(), QStringList{QStringLiteral("/")});  // not before it opens
+        box->showPopup();
+        QCOMPARE(items(), (QStringList{QStringLiteral("/"), q(stick.c_str())}));
+        QCOMPARE(box->currentData().toByteArray(), QByteArray("/"));
+        // Whole in the open list, however narrow the box.
+        QTRY_VERIFY(box->view()->isVisible());
+        QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(q(stick.c_str())));
+        QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
+        box->hidePopup();
+
+        box->setCurrentIndex(1);
+        QCOMPARE(box->toolTip(), q(stick.c_str()));
+        QCOMPARE(box->currentData().toByteArray(), QByteArray::fromStdString(stick));
+
+        mounts.pop_back();
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        QCOMPARE(box->currentIndex(), -1);
+        QCOMPARE(box->toolTip(), QString());
     }
 
     void drops_data() {

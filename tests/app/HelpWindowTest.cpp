@@ -16,6 +16,10 @@ private slots:
     void eachItemReachesItsCommand() {
         start();
         const std::string folder = dir_.path().toStdString();
+        writeFile(path("使用方法.html"), "<pre>说明</pre>");
+        // The build's address, or else the page beside the program.
+        const std::string homepage = homepageAddress().empty() ? "openDocument:" + folder + "/使用方法.html"
+                                                               : "openAddress:" + std::string(homepageAddress());
         item("推荐")->trigger();
         item("访问主页")->trigger();
         item("使用说明")->trigger();
@@ -23,8 +27,7 @@ private slots:
         item("使用说明")->trigger();
         item("关闭显示器")->trigger();
 
-        QCOMPARE(desktop_.calls, (std::vector<std::string>{"start:" + folder + "/推荐",
-                                                            "openAddress:" + std::string(homepageAddress()),
+        QCOMPARE(desktop_.calls, (std::vector<std::string>{"start:" + folder + "/推荐", homepage,
                                                             "openDocument:" + folder + "/使用方法.txt", "standby"}));
         QVERIFY(QFileInfo(path("推荐")).isExecutable());
         QCOMPARE(dialogScript_.calls,

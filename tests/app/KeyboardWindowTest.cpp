@@ -1,6 +1,8 @@
 #include "WindowFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -44,6 +46,19 @@ private slots:
         QCOMPARE(this->status(), status);
         if (button == q("按钮2")) QCOMPARE(child<QPlainTextEdit>("编辑框1")->toPlainText(), QString());
         if (button == q("按钮3")) QCOMPARE(w.fileList().count(), 2);
+    }
+
+    // No volume is chosen at start, so Enter on the focused 搜寻 searches nothing.
+    void aStrayEnterAtStartSearchesNothing() {
+        MainWindow& w = start();
+        auto* search = child<QPushButton>("按钮3");
+        QCOMPARE(QApplication::focusWidget(), search);
+        QCOMPARE(child<QComboBox>("驱动器框1")->currentIndex(), -1);
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(status(), q("就绪。"));
+        QCOMPARE(search->text(), q("搜寻"));
+        QCOMPARE(w.fileList().count(), 0);
+        QVERIFY(child<QLabel>("标签2")->isVisible());
     }
 };
 

@@ -3,14 +3,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QtTest>
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -129,6 +134,52 @@ private slots:
         reader.stop();
         QVERIFY(!answer.accepted);
         QCOMPARE(seen, shown);
+    }
+
+    // Qt's own dialogs speak Chinese whatever the locale (ctest runs this under LC_ALL=C):
+    // buttons, sizes, type names and dates. The C library and the programs we start keep the
+    // user's locale.
+    void qtDialogsSpeakChineseWhateverTheLocale() {
+        QVERIFY(QDir(dir_.path()).mkdir(q("子文件夹")));
+        test::writeFile(path("a.txt"), "hello");
+        MainWindow& w = start();
+        QtDialogs dialogs(&w);
+        QStringList rows;
+        QString cancel;
+        int ticks = 0;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                auto* model = dialog->findChild<QFileSystemModel*>();
+                const QModelIndex folder = model->index(dir_.path());
+                rows.clear();
+                for (int r = 0; r < model->rowCount(folder); ++r) {
+                    QStringList cells;
+                    for (int c = 0; c < 4; ++c) cells << model->index(r, c, folder).data().toString();
+                    rows << cells.join(u'|');
+                }
+                cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+                // The sizes arrive from Qt's own thread; a dialog that never fills is given up.
+                if ((rows.size() == 2 && !rows.contains(QString())) || ++ticks > 500) dialog->reject();
+            }
+        });
+        reader.start(10);
+        static_cast<void>(dialogs.chooseFile("文本文件（*.txt）|*.txt", dir_.path().toStdString()));
+        reader.stop();
+
+        const QLocale chinese(QLocale::Chinese, QLocale::China);
+        const auto date = [&](const char* name) {
+            return chinese.toString(QFileInfo(path(name)).lastModified(), QLocale::ShortFormat);
+        };
+        rows.sort();
+        QCOMPARE(rows, QStringList({q("a.txt|5 字节|纯文本文档|") + date("a.txt"),
+                                    q("子文件夹||文件夹|") + date("子文件夹")}));
+        QCOMPARE(cancel, q("取消"));
+        QCOMPARE(QLocale().name(), QStringLiteral("zh_CN"));
+        QCOMPARE(qgetenv("LC_ALL"), QByteArray("C"));
+        QCOMPARE(QByteArray(std::setlocale(LC_ALL, nullptr)), QByteArray("C"));
     }
 };
 

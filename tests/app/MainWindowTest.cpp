@@ -463,6 +463,27 @@ private slots:
         QTRY_COMPARE(child<QListView>("选择列表框1")->model()->rowCount(), 0);
     }
 
+    // With no program for the path the status line says so, from the menu and from a double
+    // click; the entry stays as it was.
+    void openFolderAndEditorSayWhenNoProgramOpens() {
+        const std::vector<std::string> paths = files({"a.txt"}, "x");
+        MainWindow& w = start(paths);
+        desktop_.opens = false;
+        auto* view = child<QListView>("选择列表框1");
+        QTRY_COMPARE(view->model()->rowCount(), 1);
+        const QPoint row = view->visualRect(view->model()->index(0, 0)).center();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(w.fileList().currentIndex(), 0);
+        item("打开所在文件夹")->trigger();
+        QCOMPARE(status(), q("没有可以打开此文件的程序"));
+        w.feedback().setStatus("就绪。");
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, row);
+        QCOMPARE(status(), q("没有可以打开此文件的程序"));
+        QCOMPARE(desktop_.calls, (std::vector<std::string>{"openFolder:" + dir_.path().toStdString() + "/",
+                                                            "openInTextEditor:" + paths[0]}));
+        QCOMPARE(w.fileList().textAt(0), paths[0]);
+    }
+
     // Rebuilds of a large list wait while a command removes entries one by one; the view has
     // the list as soon as the command returns.
     void theViewHasTheListWhenARemovalEnds() {

@@ -44,6 +44,7 @@ public:
     RecordingFeedback dialogScript_;
     RecordingDesktop desktop_;
     PosixFileSystem files_;
+    FileSystem* fileSystem_ = &files_;  // what the window's commands use; a test may swap it
     std::unique_ptr<MainWindow> window_;
 
     MainWindow& start(std::vector<std::string> arguments = {}) {
@@ -51,7 +52,7 @@ public:
         startup.programDir = dir_.path().toStdString();
         startup.userConfigDir = dir_.path().toStdString() + "/config";
         startup.arguments = std::move(arguments);
-        window_ = std::make_unique<MainWindow>(startup, Services{files_, desktop_});
+        window_ = std::make_unique<MainWindow>(startup, Services{*fileSystem_, desktop_});
         window_->feedback().setDialogs(std::make_unique<ScriptedDialogs>(dialogScript_));
         window_->feedback().setPumpInterval(0);
         window_->show();
@@ -60,6 +61,7 @@ public:
     }
     void reset() {
         window_.reset();
+        fileSystem_ = &files_;
         dialogScript_ = RecordingFeedback();
         desktop_ = RecordingDesktop();
     }

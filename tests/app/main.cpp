@@ -1,3 +1,4 @@
+#include "ChineseQt.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -19,7 +20,8 @@ int registerWindowTest(WindowTestFactory factory) {
 }  // namespace quorvel::test
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    // As the program starts it: Qt in Chinese whatever the locale.
+    const std::unique_ptr<QApplication> app = quorvel::createChineseApplication(argc, argv);
     int failed = 0;
     for (const auto& make : quorvel::test::registry()) {
         const std::unique_ptr<QObject> tests = make();

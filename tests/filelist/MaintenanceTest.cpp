@@ -287,6 +287,25 @@ TEST_F(ListCommands, OpenFolderAndEditorTakeTheCurrentEntry) {
                                            "openInTextEditor:a.txt", "openFolder:/", "openInTextEditor:/top.txt"));
 }
 
+// With no program for the path the user is told; a path that is not there says so instead.
+TEST_F(ListCommands, OpenFolderAndEditorSayWhenNothingOpens) {
+    const std::string file = dir / "a.txt";
+    writeFile(file, "x");
+    fill({file, dir / "gone.txt", "/no such folder/b.txt"});
+    for (bool opens : {true, false}) {
+        desktop.opens = opens;
+        for (int i : {0, 1, 2}) {
+            list.setCurrentIndex(i);
+            commands.openFolder();
+            commands.openInTextEditor();
+        }
+    }
+    EXPECT_THAT(feedback.calls, ElementsAre("status:没有可以打开此文件的程序", "status:没有可以打开此文件的程序",
+                                            "status:没有可以打开此文件的程序", "status:文件不存在",
+                                            "status:文件不存在", "status:文件不存在"));
+    EXPECT_EQ(desktop.calls.size(), 12u);
+}
+
 // Closing the window stops a long command after the item in hand; the program ends once it
 // has returned.
 TEST_F(ListCommands, ACloseStopsTheLoopAndEndsTheProgramAfterIt) {

@@ -156,10 +156,24 @@ TEST(OpenInstructions, AMissingFileIsNamedInTheMessage) {
 TEST(HelpCommands, HomepageAndMonitorGoToTheDesktop) {
     TempDir dir;
     HelpFixture f(dir.path());
+    f.help.setHomepageAddress("https://example.org/quorvel/");
     f.help.visitHomepage();
     f.help.monitorOff();
-    ASSERT_FALSE(homepageAddress().empty());
-    EXPECT_THAT(f.desktop.calls, ElementsAre("openAddress:" + std::string(homepageAddress()), "standby"));
+    EXPECT_THAT(f.desktop.calls, ElementsAre("openAddress:https://example.org/quorvel/", "standby"));
     EXPECT_THAT(f.feedback.calls, IsEmpty());
     EXPECT_THAT(namesIn(dir.path()), IsEmpty());
+}
+
+// Without an address from the build, the homepage is the page installed beside the program.
+TEST(HelpCommands, WithoutAnAddressTheHomepageIsThePageBesideTheProgram) {
+    TempDir dir;
+    const std::string folder = dir / "程序 目录";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    HelpFixture f(folder);
+    f.help.setHomepageAddress("");
+    f.help.visitHomepage();
+    writeFile(folder + "/使用方法.html", "<p>page</p>");
+    f.help.visitHomepage();
+    EXPECT_THAT(f.feedback.calls, ElementsAre("message:文件缺失|找不到 " + folder + "/使用方法.html！|info"));
+    EXPECT_THAT(f.desktop.calls, ElementsAre("openDocument:" + folder + "/使用方法.html"));
 }

@@ -22,7 +22,7 @@ program="$prefix/lib/quorvel"
 for f in quorvel quorvel-cli 推荐; do
   [ -f "$program/$f" ] && [ -x "$program/$f" ] || fail "missing program $program/$f"
 done
-for f in skins/black.she skins/white.she skins/orange.she 使用方法.txt; do
+for f in skins/black.she skins/white.she skins/orange.she 使用方法.txt 使用方法.html 推荐.html; do
   [ -f "$program/$f" ] || fail "missing $program/$f"
   cmp -s "$program/$f" "$build/bin/$f" || fail "$f differs from the build's"
 done

@@ -46,28 +46,45 @@ public:
     TempDir dir;
 };
 
-TEST_F(CliRename, UsageErrorsExitTwoAndMoveNothing) {
+// Bad input exits 2, prints nothing on stdout and moves nothing: a usage error shows the
+// usage; a folder that cannot take the files is named once, before any file is looked at.
+TEST_F(CliRename, BadInputExitsTwoAndMovesNothing) {
     writeFile(dir / "src/a.mp3", tagged("A", "B"));
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"src/a.mp3"},
-        {"--to"},
-        {"--to", "out"},
-        {"--to", "", "src/a.mp3"},
-        {"--to=", "src/a.mp3"},
-        {"--to", "out", "--to", "out", "src/a.mp3"},
-        {"--bogus", "--to", "out", "src/a.mp3"},
-        {"--dry-run", "src/a.mp3"},
+    writeFile(dir / "plain", "not a folder");
+    const std::string usage = "usage:";  // stands for the usage text after the reason
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
     };
-    for (const auto& args : cases) {
+    const std::vector<Case> cases = {
+        {{}, usage},
+        {{"src/a.mp3"}, usage},
+        {{"--to"}, usage},
+        {{"--to", "out"}, usage},
+        {{"--to", "", "src/a.mp3"}, usage},
+        {{"--to=", "src/a.mp3"}, usage},
+        {{"--to", "out", "--to", "out", "src/a.mp3"}, usage},
+        {{"--bogus", "--to", "out", "src/a.mp3"}, usage},
+        {{"--dry-run", "src/a.mp3"}, usage},
+        {{"--to", "/missing", "src/a.mp3", "src/a.mp3", "src/gone.mp3"},
+         "quorvel-cli rename: /missing: 文件夹不存在\n"},
+        {{"--dry-run", "--to=out/deeper", "src/a.mp3"}, "quorvel-cli rename: out/deeper: 文件夹不存在\n"},
+        {{"--to", "plain", "src/a.mp3"}, "quorvel-cli rename: plain: 不是文件夹\n"},
+        {{"--to", "src/a.mp3/x", "src/a.mp3"}, "quorvel-cli rename: src/a.mp3/x: 不是文件夹\n"},
+    };
+    for (const Case& c : cases) {
         std::string shown;
-        for (const auto& a : args) shown += "[" + a + "]";
+        for (const auto& a : c.args) shown += "[" + a + "]";
         SCOPED_TRACE(shown);
-        const Result r = run(dir, args);
+        const Result r = run(dir, c.args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.out, "");
-        EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
-        EXPECT_TRUE(quorvel::test::exists(dir / "src/a.mp3"));
+        if (c.err == usage)
+            EXPECT_NE(r.err.find("usage:"), std::string::npos) << r.err;
+        else
+            EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile(dir / "src/a.mp3"), tagged("A", "B"));
+        EXPECT_TRUE(folderContents(dir / "out").empty());
     }
 }
 

@@ -16,16 +16,20 @@ public:
     std::vector<std::string> calls;
     std::string clipboard;
     std::function<int(const std::string& path)> trash;
+    // What the open requests answer: false stands for a desktop with no program for the path.
+    bool opens = true;
 
     std::string clipboardText() override { return clipboard; }
     void setClipboardText(const std::string& text) override {
         calls.push_back("setClipboard");
         clipboard = text;
     }
-    bool openFolder(const std::string& folder) override { return record("openFolder:" + folder); }
-    bool openAddress(const std::string& address) override { return record("openAddress:" + address); }
-    bool openDocument(const std::string& path) override { return record("openDocument:" + path); }
-    bool openInTextEditor(const std::string& path) override { return record("openInTextEditor:" + path); }
+    bool openFolder(const std::string& folder) override { return record("openFolder:" + folder) && opens; }
+    bool openAddress(const std::string& address) override { return record("openAddress:" + address) && opens; }
+    bool openDocument(const std::string& path) override { return record("openDocument:" + path) && opens; }
+    bool openInTextEditor(const std::string& path) override {
+        return record("openInTextEditor:" + path) && opens;
+    }
     bool startProgram(const std::vector<std::string>& argv) override {
         std::string line = "start:";
         for (std::size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + argv[i];

@@ -192,6 +192,21 @@ private slots:
         QCOMPARE(shown.title, QString());
     }
 
+    // The page that ships with the program: its tips, paragraph by paragraph, and no error.
+    void showsTheShippedPage() {
+        QFile page(q(QUORVEL_SHIPPED_RECOMMENDATION));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString source = QString::fromUtf8(page.readAll());
+        const qsizetype paragraphs = source.count(QStringLiteral("<p>"));
+        QVERIFY(paragraphs >= 3);
+        auto window = show(QUrl::fromLocalFile(page.fileName()).toString());
+        QCOMPARE(window->windowTitle(), q(kShownCaption));
+        const Shown shown = documentOf(window->page());
+        QCOMPARE(shown.body.count(QStringLiteral("<p></p>")), paragraphs);
+        QVERIFY(!shown.body.contains(q(kErrorText)));
+        QVERIFY2(shown.body.contains(q("Quorvel")), qPrintable(shown.body));
+    }
+
     void laterLoadsChangeNothing() {
         auto window = show(fileAddress("first.html", "<body><p>first</p></body>"));
         QSignalSpy shown(window.get(), &RecommendWindow::shown);
@@ -211,7 +226,10 @@ private slots:
         const QByteArray saved = qgetenv("QUORVEL_RECOMMEND_URL");
         qunsetenv("QUORVEL_RECOMMEND_URL");
         const QUrl builtIn = recommendationAddress();
-        QVERIFY(builtIn.isValid() && !builtIn.isRelative());
+        // The build's address, or else the page shipped beside the viewer.
+        const QUrl shipped =
+            QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + u'/' + q(kRecommendationPageName));
+        QCOMPARE(builtIn, builtInRecommendationAddress().isEmpty() ? shipped : QUrl(builtInRecommendationAddress()));
 
         qputenv("QUORVEL_RECOMMEND_URL", "http://127.0.0.1:8/page.html");
         QCOMPARE(recommendationAddress(), QUrl(QStringLiteral("http://127.0.0.1:8/page.html")));

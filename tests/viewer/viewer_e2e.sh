@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # The viewer program itself on a real X server: it starts (as root too, where it must turn
 # Chromium's sandbox off), loads its page from QUORVEL_RECOMMEND_URL, and reaches its shown
-# caption with a 432 x 258 client area.
+# caption with a 432 x 258 client area. Then, copied into a program folder of its own with
+# the page that ships beside it, it shows that page. The second argument is the address the
+# build set, if any: the viewer prefers it to the shipped page.
 set -euo pipefail
 viewer="$1"
+built_in="${2:-}"
 if [ -z "${E2E_INNER:-}" ]; then
   export E2E_INNER=1
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
@@ -27,4 +30,32 @@ if [ "$width" != 432 ] || [ "$height" != 258 ]; then
   echo "client area is ${width} x ${height}"; exit 1
 fi
 grep -q 'page from the environment' "$work/log" || { echo "the viewer did not load QUORVEL_RECOMMEND_URL"; cat "$work/log"; exit 1; }
+kill -0 "$pid" || { echo "the viewer ended by itself"; exit 1; }
+
+if [ -n "$built_in" ]; then
+  echo "the build sets the address $built_in: the shipped page is not shown"
+  exit 0
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+program="$work/程序 目录"
+mkdir "$program"
+cp "$viewer" "$(dirname "$viewer")/推荐.html" "$program/"
+(unset QUORVEL_RECOMMEND_URL; cd / && XDG_RUNTIME_DIR="$work" exec "$program/$(basename "$viewer")") >"$work/log" 2>&1 &
+pid=$!
+if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^作者推荐$' | head -n 1) || [ -z "$wid" ]; then
+  echo "the viewer never showed the shipped page"; cat "$work/log"; exit 1
+fi
+# The error text is one line at the top; the shipped page's paragraphs fill the window.
+spread=0
+for _ in $(seq 25); do
+  import -window "$wid" "$work/shown.png" 2>/dev/null || true
+  spread=$(/usr/bin/convert "$work/shown.png" -crop 400x120+16+110 +repage -colorspace gray \
+    -format "%[fx:standard_deviation]" info: 2>/dev/null || echo 0)
+  awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }' && break
+  sleep 0.2
+done
+if ! awk -v s="$spread" 'BEGIN { exit !(s > 0.05) }'; then
+  echo "the shipped page shows no paragraphs below its first line"; cat "$work/log"; exit 1
+fi
 kill -0 "$pid" || { echo "the viewer ended by itself"; exit 1; }
