@@ -334,16 +334,19 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
 }
 
 // Another program that ignores our lock appends a byte while we insert (before any write
-// of ours to the journal): its byte is never overwritten, and a success is only claimed
-// when the file is exactly the new content followed by that byte. (An append racing our
-// own write to the file cannot be told from it.)
+// of ours to the journal): its byte is never overwritten nor lost, and the insertion is
+// done. The growth lands after it, so the byte ends up after the old content (a front
+// insertion moves it with the old bytes), or before the text of an end insertion appended
+// after it; where it came first, the outcome says that another program changed the file.
+// (An append racing our own write to the file cannot be told from it.)
 TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         const std::string original = patterned(shape.fileLength);
         const std::string text = patterned(shape.textLength, 9);
         const std::string expected = inserted(original, shape.offset, text);
-        int refusedUntouched = 0;
+        const bool atEnd = shape.offset == shape.fileLength;
+        int toldChanged = 0;
         for (int changeAt = 0;; ++changeAt) {
             SCOPED_TRACE("append before write " + std::to_string(changeAt));
             TempDir dir;
@@ -370,18 +373,18 @@ TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
             if (hooks.writes <= changeAt) break;  // the insertion ended before this write
             if (!appended) continue;
             const std::string now = readFile(path);
-            ASSERT_TRUE(now == original + "!" || now == expected + "!");
-            if (outcome.error == 0) {
-                EXPECT_EQ(now, expected + "!");
-            } else {
-                EXPECT_EQ(outcome.error, kChangedMeanwhile);
-            }
+            EXPECT_EQ(outcome.error, 0);
             EXPECT_FALSE(outcome.unfinished);
-            refusedUntouched += outcome.error == kChangedMeanwhile && now == original + "!";
+            if (atEnd && now == original + "!" + text) {
+                EXPECT_TRUE(outcome.othersChanged);
+            } else {
+                ASSERT_EQ(now, expected + "!");
+            }
+            toldChanged += outcome.othersChanged;
             recoverInterruptedInsertions(mover.folder);
             EXPECT_EQ(readFile(path), now);
         }
-        EXPECT_GT(refusedUntouched, 0);
+        EXPECT_GT(toldChanged, 0);
     }
 }
 

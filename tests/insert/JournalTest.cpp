@@ -157,20 +157,24 @@ TEST_F(Recovery, FinishesAStoppedFrontInsertionOnceAndTellsIt) {
 }
 
 // Another program wrote the file after the stop: the entry is kept, not applied, and
-// told about exactly once.
+// told about exactly once. Bytes it only appended are no reason: they are kept after the
+// moved part, and the insertion is finished.
 TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
     struct Change {
         const char* name;
         void (*apply)(const std::string& path);
+        bool finished;
     };
     const Change changes[] = {
-        {"appended to", [](const std::string& p) { writeFile(p, readFile(p) + "more"); }},
+        {"appended to", [](const std::string& p) { writeFile(p, readFile(p) + "more"); }, true},
+        {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }, false},
         {"replaced by a new file",
          [](const std::string& p) {
              writeFile(p + ".new", "other");
              ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
-         }},
-        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }},
+         },
+         false},
+        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, false},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -181,6 +185,12 @@ TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
         const std::string changed = test::exists(path) ? readFile(path) : "";
 
         const RecoveryReport report = recoverInterruptedInsertions(folder);
+        if (change.finished) {
+            EXPECT_EQ(report.finished, std::vector<std::string>{path});
+            EXPECT_EQ(readFile(path), kText + original + "more");
+            EXPECT_TRUE(namesIn(folder).empty());
+            continue;
+        }
         EXPECT_EQ(report.leftAlone, std::vector<std::string>{path});
         EXPECT_TRUE(report.finished.empty() && report.undone.empty());
         EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
