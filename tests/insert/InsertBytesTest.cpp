@@ -388,5 +388,83 @@ TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
     }
 }
 
+// Another program appends a byte just before our growth, and a kill stops us before the
+// growth's landing is recorded: inside the growth (a prefix of it written) or right after
+// it. The recovery finds the growth by its bytes at the file's end: a whole appended text
+// stays, a begun growth is cut off, and the other program's byte is never lost.
+TEST(InsertBytes, KilledBeforeTheLandingIsRecordedKeepsOthersBytes) {
+    for (const Shape& shape : kShapes) {
+        if (!shape.tuning.preallocate) continue;
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        const bool atEnd = shape.offset == shape.fileLength;
+        // Write 0 is the entry, 1 the growth, 2 the record of its landing.
+        const std::pair<int, std::size_t> kills[] = {{1, 0}, {1, 1}, {1, shape.textLength - 1}, {2, 0}};
+        for (const auto& [killAt, prefix] : kills) {
+            SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, original);
+            const std::string folder = dir / "state";
+            const int status = test::exitStatusInChild([&] {
+                Mover mover(folder);
+                detail::IoHooks hooks;
+                hooks.changeAt = 1;
+                hooks.change = [&](int) {
+                    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                    if (::write(other, "!", 1) != 1) ::_exit(3);
+                    ::close(other);
+                };
+                hooks.killAt = killAt;
+                hooks.killAfterBytes = prefix;
+                detail::MoveTuning tuning = shape.tuning;
+                tuning.hooks = &hooks;
+                return mover.insert(path, shape.offset, text, tuning).error;
+            });
+            ASSERT_EQ(status, -1);
+            const RecoveryReport report = recoverInterruptedInsertions(folder);
+            const bool whole = killAt == 2;
+            EXPECT_EQ(readFile(path), atEnd && whole ? original + "!" + text : original + "!");
+            if (killAt == 1 && prefix == 0) {
+                // Nothing of ours at the end: another program's change, told and kept.
+                EXPECT_EQ(report.leftAlone.size(), 1u);
+                continue;
+            }
+            EXPECT_EQ((atEnd && whole ? report.finished : report.undone).size(), 1u);
+            EXPECT_TRUE(journalsIn(folder).empty());
+        }
+    }
+}
+
+// The outcome the batch sees: done, with a remark when another program appended first.
+TEST(InsertBytes, AnotherProgramsAppendIsToldAsARemark) {
+    for (const InsertPlacement placement : {InsertPlacement::Front, InsertPlacement::End}) {
+        SCOPED_TRACE(placement == InsertPlacement::Front ? "front" : "end");
+        TempDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, "old");
+        setJournalFolder(dir / "state");
+        InsertTarget target;
+        ASSERT_EQ(openForInsertion(path, target), 0);
+        detail::IoHooks hooks;
+        hooks.changeAt = 1;  // before the growth
+        hooks.change = [&](int) {
+            const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(::write(other, "!", 1), 1);
+            ::close(other);
+        };
+        detail::MoveTuning tuning;
+        tuning.hooks = &hooks;
+        EXPECT_EQ(detail::insertIntoOpenFile(target, "T", placement, tuning), kDoneButChangedMeanwhile);
+        EXPECT_EQ(readFile(path), placement == InsertPlacement::Front ? "Told!" : "old!T");
+        ASSERT_EQ(target.close(), 0);
+        closeProcessJournal();
+        setJournalFolder("");
+    }
+    EXPECT_EQ(describeFailure(kDoneButChangedMeanwhile), "已加入，但文件同时被其他程序改动");
+    EXPECT_TRUE(isWarning(kDoneButChangedMeanwhile));
+}
+
 }  // namespace
 }  // namespace quorvel
