@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <tuple>
 #include <vector>
 #include <utility>
 
@@ -28,13 +29,14 @@ std::string absoluteFolder(const std::string& folder) {
 
 std::string makerText() { return detail::bootId() + "-" + std::to_string(::getpid()); }
 
-// Records folder once per process and state folder.
+// Records folder once per process and state folder (a forked child records its own).
 void recordFolder(const std::string& folder) {
-    static std::set<std::pair<std::string, std::string>> recorded;
+    static std::set<std::tuple<pid_t, std::string, std::string>> recorded;
     static unsigned counter = 0;
     const std::string state = journalFolder();
     const std::string absolute = absoluteFolder(folder);
-    if (state.empty() || absolute.size() > kMaxRecordBytes || recorded.contains({state, absolute})) return;
+    const auto key = std::make_tuple(::getpid(), state, absolute);
+    if (state.empty() || absolute.size() > kMaxRecordBytes || recorded.contains(key)) return;
     detail::StateFolder sf;
     if (sf.open(state, true) != 0) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -47,7 +49,7 @@ void recordFolder(const std::string& folder) {
         }
         const bool whole = ::write(fd, absolute.data(), absolute.size()) == static_cast<ssize_t>(absolute.size());
         ::close(fd);
-        if (whole) recorded.insert({state, absolute});
+        if (whole) recorded.insert(key);
         return;
     }
 }
