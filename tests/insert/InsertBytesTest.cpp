@@ -401,7 +401,9 @@ TEST(InsertBytes, KilledBeforeTheLandingIsRecordedKeepsOthersBytes) {
         const bool atEnd = shape.offset == shape.fileLength;
         // Write 0 is the entry, 1 the growth, 2 the record of its landing.
         const std::pair<int, std::size_t> kills[] = {{1, 0}, {1, 1}, {1, shape.textLength - 1}, {2, 0}};
-        for (const auto& [killAt, prefix] : kills) {
+        for (const auto& kill : kills) {
+            const int killAt = kill.first;
+            const std::size_t prefix = kill.second;
             SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
             TempDir dir;
             const std::string path = dir / "f";
