@@ -42,7 +42,7 @@ class NoDesktop : public DesktopPort {
     bool openDocument(const std::string&) override { return false; }
     bool openInTextEditor(const std::string&) override { return false; }
     bool startProgram(const std::vector<std::string>&) override { return false; }
-    int moveToTrash(const std::string&) override { return kNoTrash; }
+    int moveToTrash(const std::string&, quorvel::TrashedItem&) override { return kNoTrash; }
     void displayStandby() override {}
 };
 

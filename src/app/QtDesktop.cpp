@@ -3,8 +3,8 @@
 
 #include "QtDesktop.h"
 
-#include "FileFailure.h"
 #include "TextConv.h"
+#include "Trash.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -47,21 +47,6 @@ bool launchDefaultForUri(const char* uri) {
 bool launchDefaultForPath(const std::string& path) {
     CharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     return uri && launchDefaultForUri(uri.get());
-}
-
-int errnoOf(const GError* error) {
-    if (error == nullptr || error->domain != G_IO_ERROR) return EIO;
-    switch (error->code) {
-    case G_IO_ERROR_NOT_SUPPORTED: return kNoTrash;
-    case G_IO_ERROR_NOT_FOUND: return ENOENT;
-    case G_IO_ERROR_PERMISSION_DENIED: return EACCES;
-    case G_IO_ERROR_NO_SPACE: return ENOSPC;
-    case G_IO_ERROR_READ_ONLY: return EROFS;
-    case G_IO_ERROR_IS_DIRECTORY: return EISDIR;
-    case G_IO_ERROR_BUSY: return EBUSY;
-    case G_IO_ERROR_FILENAME_TOO_LONG: return ENAMETOOLONG;
-    default: return EIO;
-    }
 }
 
 }  // namespace
@@ -135,17 +120,9 @@ bool QtDesktop::startProgram(const std::vector<std::string>& argv) {
     return ok;
 }
 
-int QtDesktop::moveToTrash(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return errno;
-    // The commands delete files; a folder named in the list is never thrown away whole.
-    if (S_ISDIR(st.st_mode)) return EISDIR;
-    FilePtr file(g_file_new_for_path(path.c_str()));
-    GError* raw = nullptr;
-    if (g_file_trash(file.get(), nullptr, &raw)) return 0;
-    ErrorPtr error(raw);
-    return errnoOf(error.get());
-}
+// Written directly rather than through GIO, so that the entry checked is the one trashed
+// and where it went is known (an undo puts it back from there).
+int QtDesktop::moveToTrash(const std::string& path, TrashedItem& where) { return DesktopTrash().moveToTrash(path, where); }
 
 void QtDesktop::displayStandby() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;

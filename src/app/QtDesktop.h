@@ -15,7 +15,7 @@ public:
     bool openDocument(const std::string& path) override;
     bool openInTextEditor(const std::string& path) override;
     bool startProgram(const std::vector<std::string>& argv) override;
-    [[nodiscard]] int moveToTrash(const std::string& path) override;
+    [[nodiscard]] int moveToTrash(const std::string& path, TrashedItem& where) override;
     void displayStandby() override;
 };
 

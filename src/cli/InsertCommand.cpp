@@ -10,11 +10,13 @@
 #include "Journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -50,10 +52,27 @@ struct Request {
     std::vector<std::string> files;
 };
 
-bool readWholeFile(const char* path, std::string& out, int& error) {
+// A text file is read whole into memory: bounded, and only from a regular file or a pipe
+// (a device such as /dev/zero never ends).
+constexpr std::size_t kMaxTextFileBytes = std::size_t{64} << 20;
+
+// Reads the text file; on failure sets why to a message for the user.
+bool readTextFile(const char* path, std::string& out, std::string& why) {
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        error = errno;
+        why = "cannot read '" + std::string(path) + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode))) {
+        ::close(fd);
+        why = "cannot read '" + std::string(path) + "': not a regular file or a pipe";
+        return false;
+    }
+    const std::string tooLarge = "'" + std::string(path) + "' holds more than 64 MiB; the text may be at most 64 MiB";
+    if (S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) > kMaxTextFileBytes) {
+        ::close(fd);
+        why = tooLarge;
         return false;
     }
     char buffer[65536];
@@ -61,11 +80,16 @@ bool readWholeFile(const char* path, std::string& out, int& error) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR) continue;
-            error = errno;
+            why = "cannot read '" + std::string(path) + "': " + std::strerror(errno);
             ::close(fd);
             return false;
         }
         if (got == 0) break;
+        if (out.size() + static_cast<std::size_t>(got) > kMaxTextFileBytes) {
+            why = tooLarge;
+            ::close(fd);
+            return false;
+        }
         out.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
@@ -126,8 +150,8 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     }
     if (text) {
         request.text = std::move(*text);
-    } else if (int error = 0; !readWholeFile(textFile, request.text, error)) {
-        exitStatus = usageError("cannot read '" + std::string(textFile) + "': " + std::strerror(error));
+    } else if (std::string why; !readTextFile(textFile, request.text, why)) {
+        exitStatus = usageError(why);
         return std::nullopt;
     }
     return request;
@@ -221,8 +245,9 @@ int runInsert(int argc, char** argv) {
     insertion.startOrCancel();
 
     closeProcessJournal();
-    for (const FileFailure& failure : insertion.lastFailureList())
-        std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), describeFailure(failure.error).c_str());
+    for (const auto* list : {&insertion.lastFailureList(), &insertion.lastWarningList()})
+        for (const FileFailure& failure : *list)
+            std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), describeFailure(failure.error).c_str());
     std::printf("%s\n", feedback.status.c_str());
     std::fflush(stdout);
     if (insertion.lastCancelled())

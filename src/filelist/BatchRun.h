@@ -31,11 +31,14 @@ public:
     bool stopping() const { return tracker_.closeRequested(); }
 
     void fail(std::string path, int error) { failures_.push_back({std::move(path), error}); }
+    // A file done, with a remark (a code for which isWarning holds); not counted as failed.
+    void warn(std::string path, int code) { warnings_.push_back({std::move(path), code}); }
     int failureCount() const { return static_cast<int>(failures_.size()); }
     const std::vector<FileFailure>& failures() const { return failures_; }
+    const std::vector<FileFailure>& warnings() const { return warnings_; }
 
-    // The closing status: done alone, or done + n + "个文件失败！" with the failed files
-    // named in the status details.
+    // The closing status: done alone, or done + n + "个文件失败！", with the failed files and
+    // those done with a remark named in the status details.
     void report(const std::string& done);
 
 private:
@@ -44,11 +47,13 @@ private:
     RunTracker& tracker_;
     bool progressShown_ = false;
     std::vector<FileFailure> failures_;
+    std::vector<FileFailure> warnings_;
 };
 
 // The text of report(): done, or done + n + "个文件失败！".
 std::string closingText(const std::string& done, int failures);
-// The details that name the failed files (the first 50), one per line with the reason.
-std::string failureDetails(const std::vector<FileFailure>& failures);
+// The details that name the failed files (the first 50), one per line with the reason, and
+// then those done with a remark (the first 50), marked as such.
+std::string failureDetails(const std::vector<FileFailure>& failures, const std::vector<FileFailure>& warnings = {});
 
 }  // namespace quorvel

@@ -48,7 +48,8 @@ void Maintenance::deleteChecked() {
     enum class ForGood { NotAsked, Yes, No } forGood = ForGood::NotAsked;
     removeTicked("已成功将选中文件删除。", [&](const std::string& path, BatchRun&) {
         if (const int held = files_.heldBack(path)) return held;
-        const int err = desktop_.moveToTrash(path);
+        TrashedItem where;
+        const int err = desktop_.moveToTrash(path, where);
         if (err != kNoTrash) return err;
         // Asked once, before the first file would be gone for good.
         if (forGood == ForGood::NotAsked)

@@ -1,6 +1,7 @@
 #include "PosixFileSystem.h"
 
 #include "FileFailure.h"
+#include "Temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +15,6 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
-#include <random>
 #include <string_view>
 
 namespace quorvel {
@@ -147,14 +147,6 @@ bool changedSince(const struct stat& before, const struct stat& now) {
            now.st_mtim.tv_nsec != before.st_mtim.tv_nsec;
 }
 
-std::string hiddenTemporaryName(const std::string& to) {
-    static std::mt19937_64 random{std::random_device{}()};
-    const std::string folder = folderOf(to);
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    return (folder == "/" ? "" : folder) + "/.quorvel-" + suffix + ".part";
-}
-
 }  // namespace
 
 namespace detail {
@@ -205,7 +197,9 @@ int copyNoReplace(const std::string& from, const std::string& to, const CopyTuni
         if (out.get() < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
     }
     if (out.get() < 0) {
-        temporary = hiddenTemporaryName(to);
+        // Named after this process, its folder recorded: a later start removes it should
+        // the copy be stopped.
+        temporary = namedTemporary(folderOf(to));
         out.reset(retry([&] {
             return ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode);
         }));

@@ -10,7 +10,8 @@ namespace quorvel {
 //
 // Copies and moves never replace an existing file and never leave a partial target: the bytes
 // go to an unnamed file in the destination folder (a hidden temporary name where the file
-// system has no unnamed files), which gets its name only when complete, by a link that fails
+// system has no unnamed files, named after this process so that a later start removes it
+// should the copy be stopped), which gets its name only when complete, by a link that fails
 // when the name is taken. Only regular files are copied; a move on one volume renames whatever
 // the path names except a folder.
 class PosixFileSystem : public FileSystem {

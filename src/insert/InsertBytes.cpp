@@ -36,46 +36,28 @@ int fileSize(int fd, std::uint64_t& out) {
     return 0;
 }
 
-// The file still has the length the plan was made for: another program that ignores our
-// lock may have grown or cut it since, and bytes it appended must not be overwritten.
-int stillOfLength(int fd, std::uint64_t length) {
-    std::uint64_t now = 0;
-    if (int err = fileSize(fd, now)) return err;
-    return now == length ? 0 : kChangedMeanwhile;
-}
-
 // The entry is closed on a file left as it was.
 MoveOutcome untouched(JournalFile& journal, int err) { return journal.done() == 0 ? MoveOutcome{err} : MoveOutcome{err, true}; }
 
-// Grows the file to length + extra and allocates the holes from offset on, so that on
-// file systems that overwrite in place a full disk shows here, before anything moves.
-// Where fallocate is missing the new part is written as zeros. On failure the file is cut
-// back to length.
-int grow(int fd, std::uint64_t offset, std::uint64_t length, std::uint64_t extra, const MoveTuning& tuning) {
-    if (tuning.preallocate) {
-        int rc;
-        while ((rc = ::fallocate(fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length + extra - offset))) != 0 &&
-               errno == EINTR) {
-        }
-        if (rc == 0) {
-            std::uint64_t now = 0;
-            if (fileSize(fd, now) == 0 && now == length + extra) return 0;
-        } else if (errno != EOPNOTSUPP && errno != ENOSYS) {
-            const int err = errno;
-            (void)restoreLength(fd, length);
-            return err;
-        }
+// Takes back the written bytes of a growth that landed at landing, when they still end the
+// file (nothing of another program's follows them), and closes the entry on the file as it
+// was. Otherwise they stay, and so does the entry, for the recovery to judge.
+MoveOutcome retreat(JournalFile& journal, int fd, std::uint64_t landing, std::uint64_t written, int err) {
+    std::uint64_t now = 0;
+    if (written > 0 && (fileSize(fd, now) != 0 || now != landing + written || restoreLength(fd, landing) != 0))
+        return {err, true};
+    return untouched(journal, err);
+}
+
+// Allocates the blocks the move will write, holes included, without changing the length,
+// so that on file systems that overwrite in place a full disk shows before anything moves.
+int allocate(int fd, std::uint64_t offset, std::uint64_t end) {
+    int rc;
+    while ((rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(end - offset))) !=
+               0 &&
+           errno == EINTR) {
     }
-    const std::vector<char> zeros(static_cast<std::size_t>(std::min<std::uint64_t>(extra, tuning.chunkBytes)));
-    for (std::uint64_t done = 0; done < extra;) {
-        const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(extra - done, zeros.size()));
-        if (int err = writeAll(fd, {std::string_view(zeros.data(), piece)}, length + done, tuning.hooks)) {
-            (void)restoreLength(fd, length);
-            return err;
-        }
-        done += piece;
-    }
-    return 0;
+    return rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
 }
 
 // Moves the bytes [offset, cut) back by text.size(), from the top down, each piece saved
@@ -133,10 +115,76 @@ int planChecks(int fd, EntryPlan& plan, std::string_view whole) {
     return checkAt(fd, plan.oldSize - moved, moved, whole, plan.tail);
 }
 
-// A small moved part, read whole: saved with the entry, then text and part written at
-// once. Recovery writes both again from the journal.
+// The growth of a front insertion is appended (another program's appended bytes are never
+// overwritten, and come to lie before the growth), and where it landed is recorded at once:
+// the part that moves ends there.
+struct Growth {
+    std::uint64_t landing = 0;
+    bool ok = true;
+    MoveOutcome failed;
+};
+
+Growth appendGrowth(JournalFile& journal, int fd, std::initializer_list<std::string_view> pieces) {
+    Growth g;
+    std::uint64_t written = 0;
+    if (int err = appendAll(fd, pieces, journal.hooks(), g.landing, written)) {
+        g.ok = false;
+        g.failed = retreat(journal, fd, g.landing, written, err);
+    } else if (journal.landed(g.landing) != 0) {
+        g.ok = false;
+        g.failed = retreat(journal, fd, g.landing, written, kNoRoomForJournal);
+    }
+    return g;
+}
+
+// Moves [offset, landing) back over the growth and writes the text.
+MoveOutcome moveOver(JournalFile& journal, int fd, const EntryPlan& plan, std::uint64_t landing, std::string_view text,
+                     const MoveTuning& tuning) {
+    if (tuning.preallocate)
+        if (int err = allocate(fd, plan.offset, landing + text.size()))
+            return retreat(journal, fd, landing, text.size(), err);
+    if (int err = moveDownAndWriteText(journal, fd, plan.offset, landing, text, plan.chunk, {})) return {err, true};
+    MoveOutcome outcome;
+    // Another program that ignores the lock may have grown or cut the file meanwhile.
+    std::uint64_t now = 0;
+    if (int err = fileSize(fd, now))
+        outcome.error = err;
+    else if (now < plan.offset + text.size())
+        outcome.error = kChangedMeanwhile;
+    else
+        outcome.othersChanged = landing != plan.oldSize || now != landing + text.size();
+    // Written before the file's lock is let go: from then on the file is others' again.
+    if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
+    return outcome;
+}
+
+// The new content from offset on is text + saved: its last text.size() bytes are the growth
+// (tail), the rest is written over the old bytes (head).
+struct SmallParts {
+    std::string_view head[2];
+    std::string_view tail[2];
+};
+
+SmallParts smallParts(std::string_view text, std::string_view saved) {
+    SmallParts parts;
+    const std::size_t m = saved.size();
+    if (m <= text.size()) {
+        parts.head[0] = text.substr(0, m);
+        parts.tail[0] = text.substr(m);
+        parts.tail[1] = saved;
+    } else {
+        parts.head[0] = text;
+        parts.head[1] = saved.substr(0, m - text.size());
+        parts.tail[0] = saved.substr(m - text.size());
+    }
+    return parts;
+}
+
+// A small moved part, read whole and saved with the entry. Once the growth landed where the
+// file ended, one write within the old length finishes the file, and a recovery can write it
+// again from the journal.
 MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
-                        std::string_view text, std::string_view whole) {
+                        std::string_view text, std::string_view whole, const MoveTuning& tuning) {
     const auto moved = static_cast<std::size_t>(plan.oldSize - plan.offset);
     std::unique_ptr<char[]> buffer;
     std::string_view saved;
@@ -148,13 +196,19 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
         saved = std::string_view(buffer.get(), moved);
     }
     if (journal.begin(plan, path, text, saved) != 0) return {kNoRoomForJournal};
-    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
-    if (int err = writeFile(journal, fd, {text, saved}, plan.offset)) {
-        // Put the saved part back and cut off what grew (a full disk, a size limit).
-        const bool restored =
-            writeAll(fd, {saved}, plan.offset, journal.hooks()) == 0 && restoreLength(fd, plan.oldSize) == 0;
-        if (restored && journal.done() == 0) return {err};
-        return {err, true};
+    const SmallParts parts = smallParts(text, saved);
+    const Growth growth = appendGrowth(journal, fd, {parts.tail[0], parts.tail[1]});
+    if (!growth.ok) return growth.failed;
+    if (growth.landing < plan.oldSize) return retreat(journal, fd, growth.landing, text.size(), kChangedMeanwhile);
+    if (growth.landing > plan.oldSize) {
+        // Another program's bytes came first: they move too, in pieces.
+        if (journal.reserveSlots() != 0) return retreat(journal, fd, growth.landing, text.size(), kNoRoomForJournal);
+        return moveOver(journal, fd, plan, growth.landing, text, tuning);
+    }
+    if (int err = writeFile(journal, fd, {parts.head[0], parts.head[1]}, plan.offset)) {
+        // Put the saved part back and cut off the growth (a full disk, a size limit).
+        if (writeAll(fd, {saved}, plan.offset, journal.hooks()) != 0) return {err, true};
+        return retreat(journal, fd, growth.landing, text.size(), err);
     }
     return {};
 }
@@ -162,25 +216,26 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
 MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                         std::string_view text, const MoveTuning& tuning) {
     if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
-    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
-    if (int err = grow(fd, plan.offset, plan.oldSize, text.size(), tuning)) {
-        // Only grown so far, and cut back: the entry is done with the file as it was.
-        if (journal.done() == 0) return {err};
-        return {err, true};
-    }
-    if (int err = moveDownAndWriteText(journal, fd, plan.offset, plan.oldSize, text, plan.chunk, {})) return {err, true};
-    return {};
+    const Growth growth = appendGrowth(journal, fd, {text});
+    if (!growth.ok) return growth.failed;
+    if (growth.landing < plan.oldSize) return retreat(journal, fd, growth.landing, text.size(), kChangedMeanwhile);
+    return moveOver(journal, fd, plan, growth.landing, text, tuning);
 }
 
+// The text lands at the end as it is at that instant: bytes another program appended
+// before stay before it.
 MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
                    std::string_view text) {
     if (journal.begin(plan, path, text, {}) != 0) return {kNoRoomForJournal};
-    if (int err = stillOfLength(fd, plan.oldSize)) return untouched(journal, err);
-    if (int err = writeFile(journal, fd, {text}, plan.oldSize)) {
-        if (restoreLength(fd, plan.oldSize) == 0 && journal.done() == 0) return {err};
-        return {err, true};
-    }
-    return {};
+    std::uint64_t landing = 0, written = 0;
+    if (int err = appendAll(fd, {text}, journal.hooks(), landing, written))
+        return retreat(journal, fd, landing, written, err);
+    // The file holds the text whether or not this record reaches the journal; with it, a
+    // recovery never cuts the file.
+    (void)journal.landed(landing);
+    MoveOutcome outcome;
+    outcome.othersChanged = landing != plan.oldSize;
+    return outcome;
 }
 
 }  // namespace
@@ -213,21 +268,9 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     } else if (plan.kind == EntryKind::Append) {
         outcome = append(journal, fd, plan, path, bytes);
     } else if (plan.kind == EntryKind::SmallFront) {
-        outcome = insertSmall(journal, fd, plan, path, bytes, whole);
+        outcome = insertSmall(journal, fd, plan, path, bytes, whole, tuning);
     } else {
         outcome = insertLarge(journal, fd, plan, path, bytes, tuning);
-    }
-    if (outcome.error == 0 && plan.kind == EntryKind::LargeFront) {
-        // Another program that ignores the lock may have cut or grown the file during the
-        // long move.
-        outcome.error = stillOfLength(fd, plan.oldSize + bytes.size());
-        // Written before the file's lock is let go: from then on the file is others' again.
-        // A one-write entry needs no such mark: the recovery tells a finished write by
-        // the content, and a running owner's entry is never taken for a stopped one.
-        if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
-    } else if (outcome.error == kChangedMeanwhile && outcome.unfinished) {
-        // The other program's change wins; nothing of ours can be put back over it.
-        if (journal.done() == 0) outcome.unfinished = false;
     }
     journal.setHooks(nullptr);
     journal.setDurable(false);

@@ -30,14 +30,18 @@ struct MoveOutcome {
     int error = 0;
     // The file is neither old nor new yet; the journal entry is what can still fix it.
     bool unfinished = false;
+    // Done, and another program changed the file's length meanwhile (its bytes are kept).
+    bool othersChanged = false;
 };
 
 // Inserts bytes at offset in the regular file on fd, which the caller has locked and
-// found to be oldSize bytes long. The bytes from offset on move back by bytes.size(), from
-// the end backwards in bounded chunks, never holding the file in memory. Before any byte
-// that exists nowhere else is overwritten, it is saved in the journal with the progress,
-// so at every instant file and journal together hold exactly the old or exactly the new
-// content. A failure before the first overwrite leaves the file as it was.
+// found to be oldSize bytes long. The file grows by one append at its end as it is at that
+// instant, so bytes another program appended meanwhile are never overwritten: they move
+// with the old bytes. The bytes from offset on move back by bytes.size(), from the end
+// backwards in bounded chunks, never holding the file in memory. Before any byte that
+// exists nowhere else is overwritten, it is saved in the journal with the progress, so at
+// every instant file and journal together hold exactly the old or exactly the new content.
+// A failure before the first overwrite leaves the file as it was.
 // whole: the file's bytes when the caller has already read them all, else empty. The
 // entry carries checksums of the old bytes around offset (and, for a chunked move, at the
 // old end), so that a recovery acts only on a file that still holds them.

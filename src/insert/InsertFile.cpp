@@ -6,13 +6,18 @@
 #include "TextEncoding.h"
 
 #include <fcntl.h>
+#include <linux/fiemap.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 
@@ -47,19 +52,71 @@ bool isPseudoFileSystem(long type) {
     return false;
 }
 
-// The answer for the device last asked about: batches mostly stay on one file system.
-int checkFileSystem(int fd, dev_t dev) {
+constexpr long kBtrfs = 0x9123683e;
+constexpr long kXfs = 0x58465342;
+
+// The file-system type of the device last asked about: batches mostly stay on one.
+int fileSystemType(int fd, dev_t dev, long& type) {
     static thread_local dev_t lastDev = 0;
     static thread_local bool lastKnown = false;
-    static thread_local bool lastPseudo = false;
+    static thread_local long lastType = 0;
     if (!lastKnown || lastDev != dev) {
         struct statfs fs {};
         if (::fstatfs(fd, &fs) != 0) return errno;
         lastDev = dev;
         lastKnown = true;
-        lastPseudo = isPseudoFileSystem(static_cast<long>(fs.f_type));
+        lastType = static_cast<long>(fs.f_type);
     }
-    return lastPseudo ? kNotARealFile : 0;
+    type = lastType;
+    return 0;
+}
+
+int checkFileSystem(int fd, dev_t dev) {
+    long type = 0;
+    if (int err = fileSystemType(fd, dev, type)) return err;
+    return isPseudoFileSystem(type) ? kNotARealFile : 0;
+}
+
+// Whether any extent of [from, to) is shared with another file (a reflink copy, a snapshot).
+// Asked of the file system in pieces; an answer it cannot give counts as shared.
+bool sharesExtents(int fd, std::uint64_t from, std::uint64_t to) {
+    constexpr unsigned kExtents = 64;
+    alignas(fiemap) char buffer[sizeof(fiemap) + kExtents * sizeof(fiemap_extent)];
+    auto* map = reinterpret_cast<fiemap*>(buffer);
+    while (from < to) {
+        std::memset(buffer, 0, sizeof buffer);
+        map->fm_start = from;
+        map->fm_length = to - from;
+        map->fm_extent_count = kExtents;
+        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return true;
+        if (map->fm_mapped_extents == 0) return false;
+        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+            const fiemap_extent& e = map->fm_extents[i];
+            if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) return true;
+            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) return false;
+            from = e.fe_logical + e.fe_length;
+        }
+    }
+    return false;
+}
+
+// Margin beyond the rewritten bytes that a copy-on-write volume must have free.
+constexpr std::uint64_t kCopyOnWriteMargin = std::uint64_t{64} << 20;
+
+// On btrfs, and on XFS where the rewritten part shares extents, every rewritten block needs
+// new room: a full volume would stop the move part-way. Such a file is refused untouched
+// unless the free space covers the bytes from offset to the new end and a margin.
+int roomToRewrite(int fd, dev_t dev, std::uint64_t offset, std::uint64_t oldSize, std::uint64_t growth) {
+    long type = 0;
+    if (int err = fileSystemType(fd, dev, type)) return err;
+    if (type != kBtrfs && type != kXfs) return 0;
+    struct statvfs vfs {};
+    if (::fstatvfs(fd, &vfs) != 0) return errno;
+    const std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    const std::uint64_t needed = oldSize - offset + growth + kCopyOnWriteMargin;
+    if (free >= needed) return 0;
+    if (type == kXfs && !sharesExtents(fd, offset, oldSize)) return 0;
+    return ENOSPC;
 }
 
 // Our programs never change their working directory, so it is asked for once.
@@ -160,9 +217,10 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
     plan.oldSize = size;
     plan.offset = placement == InsertPlacement::End ? plan.oldSize : byteOrderMarkLength(mark);
     if (plan.offset > plan.oldSize) return kChangedMeanwhile;
+    if (int err = roomToRewrite(fd, target.device(), plan.offset, plan.oldSize, bytes.size())) return err;
 
     const MoveOutcome outcome = insertBytesAt(session.journal(), fd, plan, target.path(), bytes, tuning, whole);
-    if (!outcome.unfinished) return outcome.error;
+    if (!outcome.unfinished) return outcome.error == 0 && outcome.othersChanged ? kDoneButChangedMeanwhile : outcome.error;
     // Neither old nor new: leave the entry as a stopped process's and try to finish it at
     // once (a passing error); otherwise the next start, or the next insertion into this
     // file, finishes it.

@@ -49,9 +49,12 @@ private:
 // bytes of text unchanged. Waits while another Quorvel process rewrites the same file.
 // Whatever stops the program part-way, the file ends exactly old or exactly new, at the
 // latest when recoverInterruptedInsertions runs in the next process.
+// Bytes another program appends meanwhile are kept, after the old content; a file on a
+// copy-on-write volume without room to rewrite it is refused untouched (ENOSPC).
 // Returns 0 or a code for FileFailure::error: an errno value, kNoRoomForJournal (the file
 // was not touched), kUnsafeStateFolder (nothing journalled, the file not touched),
-// kChangedMeanwhile (another program cut or grew it meanwhile).
+// kChangedMeanwhile (another program cut it meanwhile; the text is not in it), or
+// kDoneButChangedMeanwhile (the text is in, and another program changed the file too).
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement);
 
 // Both steps at once.

@@ -43,6 +43,7 @@ void Insertion::runBatch() {
     state_ = State::Running;
     cancelled_ = false;
     failures_.clear();
+    warnings_.clear();
     {
         BatchRun run(feedback_, tracker_);
         run.showProgress(list_.checkedCount());
@@ -64,6 +65,7 @@ void Insertion::runBatch() {
         run.report(kDone);
         run.hideProgress();
         failures_ = run.failures();
+        warnings_ = run.warnings();
         state_ = State::Idle;
     }
 }
@@ -86,7 +88,12 @@ void Insertion::insertInto(BatchRun& run, std::string path) {
     // Counted for every opened file, changed or not.
     run.step();
     const int closeError = target.close();
-    if (error != 0 || closeError != 0) run.fail(std::move(path), error != 0 ? error : closeError);
+    if (closeError != 0 && (error == 0 || isWarning(error)))
+        run.fail(std::move(path), closeError);
+    else if (isWarning(error))
+        run.warn(std::move(path), error);
+    else if (error != 0)
+        run.fail(std::move(path), error);
 }
 
 }  // namespace quorvel

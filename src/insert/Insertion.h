@@ -29,6 +29,8 @@ public:
     // Ticked entries visited by the last batch that could not be opened or changed.
     int lastFailures() const { return static_cast<int>(failures_.size()); }
     const std::vector<FileFailure>& lastFailureList() const { return failures_; }
+    // Files of the last batch done with a remark (another program changed them too).
+    const std::vector<FileFailure>& lastWarningList() const { return warnings_; }
     // The last batch was stopped before it had visited every entry.
     bool lastCancelled() const { return cancelled_; }
 
@@ -50,6 +52,7 @@ private:
     bool cancelFlag_ = false;
     bool cancelled_ = false;
     std::vector<FileFailure> failures_;
+    std::vector<FileFailure> warnings_;
 };
 
 }  // namespace quorvel

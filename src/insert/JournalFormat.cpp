@@ -23,10 +23,13 @@ namespace {
 constexpr std::uint64_t kRecordMagicV1 = 0x51564a5253544550ULL;  // "QVJRSTEP"
 constexpr std::uint64_t kEntryMagicV1 = 0x51564a52454e5452ULL;   // "QVJRENTR"
 constexpr std::uint64_t kRecordMagic = 0x51564a5253545032ULL;    // "QVJRSTP2"
-constexpr std::uint64_t kEntryMagic = 0x51564a52454e5432ULL;     // "QVJRENT2"
+constexpr std::uint64_t kEntryMagicV2 = 0x51564a52454e5432ULL;  // "QVJRENT2"
+constexpr std::uint64_t kEntryMagic = 0x51564a52454e5433ULL;    // "QVJRENT3"
+constexpr std::uint64_t kLandingMagic = 0x51564a524c414e44ULL;  // "QVJRLAND"
 constexpr std::uint64_t kPage = 4096;
 constexpr std::uint64_t kRecordSpacing = 512;  // two records, never in one sector
 constexpr std::uint64_t kEntryOffset = kPage;
+constexpr std::uint64_t kLandingOffset = 2 * kRecordSpacing;  // a sector of its own
 
 struct StepRecordV1 {
     std::uint64_t magic;
@@ -102,7 +105,15 @@ struct EntryHeader {
     std::uint64_t check;        // over header, path, text and saved bytes
 };
 
+struct LandingRecord {
+    std::uint64_t magic;
+    std::uint64_t serial;
+    std::uint64_t landing;
+    std::uint64_t check;
+};
+
 static_assert(sizeof(StepRecord) <= kRecordSpacing && sizeof(StepRecordV1) <= kRecordSpacing);
+static_assert(kLandingOffset + sizeof(LandingRecord) <= kEntryOffset);
 
 template <typename T>
 std::string_view bytesOf(const T& value) {
@@ -117,6 +128,11 @@ std::uint64_t recordCheck(StepRecord r) {
 std::uint64_t recordCheck(StepRecordV1 r) {
     r.check = 0;
     return hashBytes(1, bytesOf(r));
+}
+
+std::uint64_t landingCheck(LandingRecord r) {
+    r.check = 0;
+    return hashBytes(5, bytesOf(r));
 }
 
 std::uint64_t headerCheckOf(EntryHeader h) {
@@ -177,15 +193,20 @@ bool checksFit(const EntryHeader& h) {
 bool stepFits(const StepState& s, const JournalState& j, int version) {
     const EntryPlan& p = j.plan;
     if (s.phase == kDone) return true;
-    if (p.kind != EntryKind::LargeFront || (s.phase != kMoving && s.phase != kText)) return false;
+    if (s.phase != kMoving && s.phase != kText) return false;
+    // Since the growth is appended, a move follows its landing; a one-write front insertion
+    // moves in pieces too when another program's bytes came before its growth.
+    const bool moves = version >= 3 ? j.hasLanding && p.kind != EntryKind::Append : p.kind == EntryKind::LargeFront;
+    if (!moves) return false;
     if (s.phase == kText) return s.cut == 0 && s.end == 0 && s.slotLength == 0;
-    if (s.cut < p.offset || s.cut >= s.end || s.end > p.oldSize || s.end - s.cut > p.chunk) return false;
+    const std::uint64_t moveEnd = j.moveEnd();
+    if (s.cut < p.offset || s.cut >= s.end || s.end > moveEnd || s.end - s.cut > p.chunk) return false;
     if (s.slotOffset != j.slotBase && s.slotOffset != j.slotBase + p.chunk) return false;
     const std::uint64_t len = s.end - s.cut;
     if (s.slotLength != (len > j.growth ? len - j.growth : 0)) return false;
     if (version == 1) return true;
     return s.head.length == std::min({kCheckBytes, j.growth, len}) &&
-           s.above.length == (s.end == p.oldSize ? 0 : std::min(kCheckBytes, p.chunk));
+           s.above.length == (s.end == moveEnd ? 0 : std::min(kCheckBytes, p.chunk));
 }
 
 // Parses the records and the entry header from the journal's first bytes.
@@ -222,7 +243,7 @@ void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t
     p.offset = h.offset;
     p.chunk = h.chunk;
     if constexpr (std::is_same_v<Header, EntryHeader>) {
-        state.version = 2;
+        state.version = entryMagic == kEntryMagic ? 3 : 2;
         p.identity.kind = static_cast<FileIdentity::Kind>(h.identityKind);
         p.identity.birthSec = h.birthSec;
         p.identity.birthNsec = h.birthNsec;
@@ -232,6 +253,15 @@ void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t
         p.tail = {h.tailLength, h.tailHash};
     } else {
         state.version = 1;
+    }
+    if (state.version == 3 && got >= kLandingOffset + sizeof(LandingRecord)) {
+        LandingRecord l;
+        std::memcpy(&l, first + kLandingOffset, sizeof l);
+        if (l.magic == kLandingMagic && l.check == landingCheck(l) && l.serial == h.serial) {
+            if (l.landing > kMaxFileLength - h.textLength) return;
+            state.hasLanding = true;
+            state.landing = l.landing;
+        }
     }
     for (int i = 0; i < 2; ++i) {
         if (!valid[i]) continue;
@@ -334,8 +364,8 @@ JournalState readJournal(int fd, std::uint64_t size, bool withPayload) {
     }
     std::uint64_t magic = 0;
     if (got >= kEntryOffset + sizeof magic) std::memcpy(&magic, first + kEntryOffset, sizeof magic);
-    if (magic == kEntryMagic && got >= kEntryOffset + sizeof(EntryHeader)) {
-        parse<EntryHeader, StepRecord>(first, got, size, kEntryMagic, kRecordMagic, state);
+    if ((magic == kEntryMagic || magic == kEntryMagicV2) && got >= kEntryOffset + sizeof(EntryHeader)) {
+        parse<EntryHeader, StepRecord>(first, got, size, magic, kRecordMagic, state);
         if (withPayload && state.status != JournalState::Status::Bad && state.status != JournalState::Status::NoEntry)
             readPayload<EntryHeader>(fd, first, state);
     } else if (magic == kEntryMagicV1 && got >= kEntryOffset + sizeof(EntryHeaderV1)) {
@@ -397,6 +427,76 @@ int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64
         }
         auto done = static_cast<std::size_t>(put);
         offset += done;
+        remaining -= done;
+        for (int i = first; i < count && done > 0; ++i) {
+            const std::size_t take = std::min(done, vec[i].iov_len);
+            vec[i].iov_base = static_cast<char*>(vec[i].iov_base) + take;
+            vec[i].iov_len -= take;
+            done -= take;
+        }
+    }
+    if (killAfterWrite) ::kill(::getpid(), SIGKILL);
+    return err;
+}
+
+int appendAll(int fd, std::initializer_list<std::string_view> pieces, IoHooks* hooks, std::uint64_t& landing,
+              std::uint64_t& written) {
+    written = 0;
+    landing = 0;
+    iovec vec[4];
+    int count = 0;
+    std::size_t remaining = 0;
+    for (std::string_view p : pieces) {
+        if (p.empty() || count == 4) continue;
+        vec[count++] = {const_cast<char*>(p.data()), p.size()};
+        remaining += p.size();
+    }
+    bool killAfterWrite = false;
+    if (hooks != nullptr) {
+        const int number = hooks->writes++;
+        if (number == hooks->changeAt && hooks->change) hooks->change(fd);
+        if (number == hooks->failAt || (hooks->failAll && hooks->failAt >= 0 && number > hooks->failAt))
+            return hooks->failErrno;
+        if (number == hooks->killAt) {
+            std::size_t keep = std::min(hooks->killAfterBytes, remaining);
+            for (int i = 0; i < count; ++i) {
+                const std::size_t take = std::min(keep, vec[i].iov_len);
+                vec[i].iov_len = take;
+                keep -= take;
+            }
+            remaining = std::min(hooks->killAfterBytes, remaining);
+            killAfterWrite = true;
+        }
+    }
+    int err = 0;
+    for (int first = 0; remaining > 0;) {
+        while (vec[first].iov_len == 0) ++first;
+        const ssize_t put = ::pwritev2(fd, vec + first, count - first, -1, RWF_APPEND);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (put == 0) {
+            err = EIO;
+            break;
+        }
+        // The descriptor's position is left just past what this call appended.
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end < 0) {
+            err = errno;
+            break;
+        }
+        const std::uint64_t at = static_cast<std::uint64_t>(end) - static_cast<std::uint64_t>(put);
+        if (written == 0) {
+            landing = at;
+        } else if (at != landing + written) {
+            // The rest of a short write went elsewhere: another program appended in between.
+            err = kChangedMeanwhile;
+            break;
+        }
+        auto done = static_cast<std::size_t>(put);
+        written += done;
         remaining -= done;
         for (int i = first; i < count && done > 0; ++i) {
             const std::size_t take = std::min(done, vec[i].iov_len);
@@ -529,6 +629,18 @@ int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view ove
         if (int err = writeAll(fd_, {overlap}, slot, hooks_)) return err;
     return writeRecord(kMoving, cut, end, slot, overlap.size(), head, above);
 }
+
+int JournalFile::landed(std::uint64_t landing) {
+    LandingRecord r{};
+    r.magic = kLandingMagic;
+    r.serial = serial_;
+    r.landing = landing;
+    r.check = landingCheck(r);
+    if (int err = writeAll(fd_, {bytesOf(r)}, kLandingOffset, hooks_)) return err;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::reserveSlots() { return reserve(slotBase_ + 2 * chunk_); }
 
 int JournalFile::textStep() { return writeRecord(kText, 0, 0, 0, 0, {}, {}); }
 

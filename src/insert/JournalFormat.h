@@ -81,6 +81,12 @@ struct EntryPlan {
 // may fail or kill).
 [[nodiscard]] int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset,
                            IoHooks* hooks);
+// Appends bytes at the file's end, wherever that is at the instant of the write, in one call
+// (RWF_APPEND on an ordinary descriptor: positional writes elsewhere stay positional). landing
+// is where the first byte went, written how many bytes lie there contiguously; on an error
+// written may be short. Counted by hooks like writeAll.
+[[nodiscard]] int appendAll(int fd, std::initializer_list<std::string_view> pieces, IoHooks* hooks,
+                            std::uint64_t& landing, std::uint64_t& written);
 // Reads exactly size bytes; a file that ends early is kChangedMeanwhile.
 [[nodiscard]] int readAll(int fd, char* data, std::size_t size, std::uint64_t offset);
 
@@ -108,6 +114,11 @@ public:
     // already moved above the piece (above).
     [[nodiscard]] int step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
                            ContentCheck above);
+    // The growth of the entry's file was appended whole at landing: from here on the moved
+    // part ends there, whatever another program appended before it.
+    [[nodiscard]] int landed(std::uint64_t landing);
+    // Room for the slots of a chunked move, when an entry planned as one write needs one.
+    [[nodiscard]] int reserveSlots();
     // The file is exactly old or exactly new again.
     [[nodiscard]] int done();
     // Claims room for the journal's first bytes up front, so a full disk shows before the
@@ -170,7 +181,8 @@ struct JournalState {
         Bad,      // fields that no journal of ours holds: never acted on
     };
     Status status = Status::NoEntry;
-    // 1: written by the previous version (identity by inode, size and time only); 2: now.
+    // 1: identity by inode, size and time only; 2: identity and content checks, bytes written
+    // at the planned length; 3: now, the growth appended and where it landed recorded.
     int version = 0;
     std::uint64_t serial = 0;
     EntryPlan plan;
@@ -182,8 +194,13 @@ struct JournalState {
     StepState step;
     std::uint64_t nextSeq = 0;
     std::uint64_t slotBase = 0;
+    // Where the growth landed, when recorded.
+    bool hasLanding = false;
+    std::uint64_t landing = 0;
 
     bool pending() const { return status == Status::Pending; }
+    // Where the bytes that move end: the recorded landing, else the planned old length.
+    std::uint64_t moveEnd() const { return hasLanding ? landing : plan.oldSize; }
 };
 
 // Reads the journal on fd, size bytes long; withPayload also reads path, text and saved

@@ -4,6 +4,7 @@
 #include "FileIdentity.h"
 #include "InsertBytes.h"
 #include "StateFolder.h"
+#include "Temporaries.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <vector>
 
 namespace quorvel {
 
@@ -70,10 +73,12 @@ int contentIntact(int fd, const JournalState& s, std::uint64_t size) {
     if (s.version < 2) return 0;
     const EntryPlan& p = s.plan;
     if (int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return r;
-    if (p.kind != EntryKind::LargeFront) return 0;
     const std::uint64_t shift = s.growth;
     const std::uint64_t tailAt = p.oldSize - p.tail.length;
+    // Only a chunked move carries checks of what moves; once a one-write insertion moves in
+    // pieces, its steps carry them.
     if (!s.hasStep) {
+        if (p.kind != EntryKind::LargeFront) return 0;
         if (int r = holds(fd, size, p.offset, p.head)) return r;
         return holds(fd, size, tailAt, p.tail);
     }
@@ -93,34 +98,46 @@ int contentIntact(int fd, const JournalState& s, std::uint64_t size) {
 
 enum class Verdict { Finished, Undone, LeftAlone, Unfinished };
 
-// Brings the entry's file to old or new, when it is still the file the entry was made for.
-// waitForFile: wait while another process holds the file's lock; otherwise such a file is
-// left for a later start (a program of someone else's may hold it for long).
-Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
-    const EntryPlan& p = s.plan;
-    const int fd = ::open(s.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
-    Closer closer{fd};
-    FileFacts facts;
-    if (factsOf(fd, facts) != 0) return Verdict::Unfinished;
-    if (!S_ISREG(facts.mode) || !sameFile(s, facts.identity)) return Verdict::LeftAlone;
-    if (lockWhole(fd, F_WRLCK, waitForFile) != 0) return Verdict::Unfinished;
-    struct stat journalSt {};
-    if (factsOf(fd, facts) != 0 || ::fstat(journalFd, &journalSt) != 0) return Verdict::Unfinished;
+// The longest prefix of pattern that ends text (KMP over text with pattern's failure table).
+// Throws std::bad_alloc for a pattern larger than this process can index now.
+std::size_t longestPrefixEnding(std::string_view text, std::string_view pattern) {
+    if (pattern.empty()) return 0;
+    std::vector<std::uint32_t> fail(pattern.size(), 0);
+    for (std::size_t i = 1, k = 0; i < pattern.size(); ++i) {
+        while (k > 0 && pattern[i] != pattern[k]) k = fail[k - 1];
+        if (pattern[i] == pattern[k]) ++k;
+        fail[i] = static_cast<std::uint32_t>(k);
+    }
+    std::size_t k = 0;
+    for (const char c : text) {
+        while (k > 0 && (k == pattern.size() || c != pattern[k])) k = fail[k - 1];
+        if (c == pattern[k]) ++k;
+    }
+    return k;
+}
 
-    const std::uint64_t size = facts.size;
+// The bytes an insertion of this version appends first: the text, or for a one-write front
+// insertion the last bytes of its new content.
+std::string growthOf(const JournalState& s) {
+    if (s.plan.kind != EntryKind::SmallFront) return s.text;
+    return (s.text + s.saved).substr(s.saved.size());
+}
+
+// Whether the file holds bytes at offset. -1 on a read error.
+int holdsBytes(int fd, std::uint64_t size, std::uint64_t offset, std::string_view bytes) {
+    if (offset > size || bytes.size() > size - offset) return 0;
+    std::string now(bytes.size(), '\0');
+    if (detail::readAll(fd, now.data(), now.size(), offset) != 0) return -1;
+    return now == bytes ? 1 : 0;
+}
+
+// An entry written before the growth was appended: the bytes went where the plan said.
+Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, IoHooks* hooks) {
+    const EntryPlan& p = s.plan;
     const std::uint64_t grown = p.oldSize + s.growth;
     const bool moving = s.hasStep && (s.step.phase == detail::kMoving || s.step.phase == detail::kText);
     const bool sizeFits = moving ? size == grown : size >= p.oldSize && size <= grown;
-    const std::int64_t journalNs =
-        static_cast<std::int64_t>(journalSt.st_mtim.tv_sec) * 1'000'000'000 + journalSt.st_mtim.tv_nsec;
-    if (!sizeFits || facts.mtimeNs > journalNs + kClockSlackNs) return Verdict::LeftAlone;
-    if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
-
-    JournalFile journal(journalFd);
-    journal.setHooks(hooks);
-    journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk);
-
+    if (!sizeFits) return Verdict::LeftAlone;
     switch (p.kind) {
     case EntryKind::Append: {
         // Only the text's own bytes may follow the old end. A whole text stays (the append
@@ -155,6 +172,94 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
                    : Verdict::Unfinished;
     }
     return Verdict::LeftAlone;
+}
+
+// An entry whose growth was appended at the end as it then was. Bytes after where ours end
+// are another program's and are never cut.
+Verdict applyAppended(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, IoHooks* hooks) {
+    const EntryPlan& p = s.plan;
+    const std::uint64_t n = s.growth;
+    const std::string growth = growthOf(s);
+    if (!s.hasLanding) {
+        // Stopped before it was known where the growth landed: only the growth, whole or
+        // begun, ending the file at or after the planned end, is ours.
+        if (size < p.oldSize) return Verdict::LeftAlone;
+        const std::uint64_t span = std::min(n, size - p.oldSize);
+        std::string end(static_cast<std::size_t>(span), '\0');
+        if (detail::readAll(fd, end.data(), end.size(), size - span) != 0) return Verdict::Unfinished;
+        std::size_t k = 0;
+        try {
+            k = longestPrefixEnding(end, growth);
+        } catch (const std::bad_alloc&) {
+            return Verdict::Unfinished;
+        }
+        if (k == 0) return size == p.oldSize ? Verdict::Undone : Verdict::LeftAlone;
+        if (k == n && p.kind == EntryKind::Append) return Verdict::Finished;
+        return detail::restoreLength(fd, size - k) == 0 ? Verdict::Undone : Verdict::Unfinished;
+    }
+    const std::uint64_t landing = s.landing;
+    const bool moving = s.hasStep && (s.step.phase == detail::kMoving || s.step.phase == detail::kText);
+    if (moving) {
+        if (size < landing + n) return Verdict::LeftAlone;
+        const std::uint64_t cut = s.step.phase == detail::kText ? p.offset : s.step.cut;
+        const std::uint64_t end = s.step.phase == detail::kText ? p.offset : s.step.end;
+        return detail::finishFront(journal, fd, p, s.text, cut, end, s.step.slotOffset) == 0 ? Verdict::Finished
+                                                                                           : Verdict::Unfinished;
+    }
+    // The growth was appended whole before its landing was recorded.
+    const int grown = holdsBytes(fd, size, landing, growth);
+    if (grown < 0) return Verdict::Unfinished;
+    if (grown == 0) return Verdict::LeftAlone;
+    if (p.kind == EntryKind::Append) return Verdict::Finished;
+    const bool nothingAfter = size == landing + n;
+    if (landing < p.oldSize)
+        return !nothingAfter                                 ? Verdict::LeftAlone
+               : detail::restoreLength(fd, landing) == 0 ? Verdict::Undone
+                                                             : Verdict::Unfinished;
+    if (p.kind == EntryKind::SmallFront && landing == p.oldSize) {
+        // The one write within the old length may have been cut: a prefix of the new bytes,
+        // then the rest of the old ones.
+        const std::string head = (s.text + s.saved).substr(0, s.saved.size());
+        std::string now(head.size(), '\0');
+        if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+        std::size_t k = 0;
+        while (k < now.size() && now[k] == head[k]) ++k;
+        if (std::string_view(now).substr(k) != std::string_view(s.saved).substr(k)) return Verdict::LeftAlone;
+        if (k == head.size()) return Verdict::Finished;
+        return detail::writeAll(fd, {head}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
+    }
+    // Nothing moved yet: the growth is cut off again, unless another program's bytes follow
+    // it; then the move is made.
+    if (nothingAfter) return detail::restoreLength(fd, landing) == 0 ? Verdict::Undone : Verdict::Unfinished;
+    return detail::finishFront(journal, fd, p, s.text, landing, landing, 0) == 0 ? Verdict::Finished
+                                                                               : Verdict::Unfinished;
+}
+
+// Brings the entry's file to old or new, when it is still the file the entry was made for.
+// waitForFile: wait while another process holds the file's lock; otherwise such a file is
+// left for a later start (a program of someone else's may hold it for long).
+Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
+    const EntryPlan& p = s.plan;
+    const int fd = ::open(s.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
+    Closer closer{fd};
+    FileFacts facts;
+    if (factsOf(fd, facts) != 0) return Verdict::Unfinished;
+    if (!S_ISREG(facts.mode) || !sameFile(s, facts.identity)) return Verdict::LeftAlone;
+    if (lockWhole(fd, F_WRLCK, waitForFile) != 0) return Verdict::Unfinished;
+    struct stat journalSt {};
+    if (factsOf(fd, facts) != 0 || ::fstat(journalFd, &journalSt) != 0) return Verdict::Unfinished;
+
+    const std::uint64_t size = facts.size;
+    const std::int64_t journalNs =
+        static_cast<std::int64_t>(journalSt.st_mtim.tv_sec) * 1'000'000'000 + journalSt.st_mtim.tv_nsec;
+    if (facts.mtimeNs > journalNs + kClockSlackNs) return Verdict::LeftAlone;
+    if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
+
+    JournalFile journal(journalFd);
+    journal.setHooks(hooks);
+    journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk);
+    return s.version >= 3 ? applyAppended(fd, s, journal, size, hooks) : applyPlanned(fd, s, journal, size, hooks);
 }
 
 // The file an entry names, for a kept journal read back; the journal's own path when it
@@ -198,6 +303,8 @@ RecoveryReport recoverInterruptedInsertions() { return recoverInterruptedInserti
 RecoveryReport recoverInterruptedInsertions(const std::string& path) {
     RecoveryReport report;
     report.folder = path;
+    // Temporary files of copies and settings writes that were stopped.
+    removeLeftoverTemporaries(path);
     StateFolder folder;
     if (const int err = folder.open(path, false)) {
         if (err == kUnsafeStateFolder) report.folderError = err;

@@ -5,6 +5,13 @@
 
 namespace quorvel {
 
+// Where the trash put a file: trashFolder/files/name, described by
+// trashFolder/info/name.trashinfo.
+struct TrashedItem {
+    std::string trashFolder;
+    std::string name;
+};
+
 // What the desktop does for us. Paths are byte strings and reach the desktop unchanged, so a
 // name that is not valid UTF-8 still works (the clipboard excepted: it carries text).
 class DesktopPort {
@@ -26,9 +33,10 @@ public:
     // argv[0] is the program's path; never run through a shell.
     virtual bool startProgram(const std::vector<std::string>& argv) = 0;
 
-    // Moves the file to the desktop's trash. 0, kNoTrash when its volume has no usable trash,
-    // or an errno value.
-    [[nodiscard]] virtual int moveToTrash(const std::string& path) = 0;
+    // Moves the file (never a folder) to the desktop's trash and tells where it went. 0,
+    // EISDIR for a folder, kNoTrash when its volume has no usable trash, kChangedMeanwhile
+    // when another program swapped the entry meanwhile (nothing trashed), or an errno value.
+    [[nodiscard]] virtual int moveToTrash(const std::string& path, TrashedItem& where) = 0;
 
     // Puts the display into standby, where the desktop allows it.
     virtual void displayStandby() = 0;

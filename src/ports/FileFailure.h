@@ -18,8 +18,14 @@ enum FailureCode : int {
     kUnsafeStateFolder = -7,    // the state folder is not the user's alone: nothing is journalled
     kUntrustedJournal = -8,     // a file of the state folder that is not the user's alone
     kUnsettledInsertion = -9,   // an earlier insertion into the file is not settled yet
+    // Not a failure: the file was changed as asked, and another program changed it too.
+    kDoneButChangedMeanwhile = -10,
 };
 
+// A code that reports a file done, with something the user should know.
+inline bool isWarning(int code) { return code == kDoneButChangedMeanwhile; }
+
+// A file a command could not handle, or (isWarning(error)) handled with a remark.
 struct FileFailure {
     std::string path;
     int error = 0;
@@ -37,6 +43,7 @@ inline std::string describeFailure(int error) {
     case kUnsafeStateFolder: return "状态文件夹不归当前用户独有，无法记录恢复日志";
     case kUntrustedJournal: return "恢复日志不归当前用户独有";
     case kUnsettledInsertion: return "上次加入未完成";
+    case kDoneButChangedMeanwhile: return "已加入，但文件同时被其他程序改动";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

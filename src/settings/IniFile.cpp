@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "Temporaries.h"
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
@@ -53,16 +54,11 @@ std::vector<Line> parse(std::string_view content) {
     return lines;
 }
 
+// The settings file is read only when it is a regular file of modest size: a FIFO or a
+// device there would hang or exhaust the program at every start.
 bool readAll(const std::string& path, std::string& content, int& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = errno;
-        return false;
-    }
-    std::ostringstream all;
-    all << in.rdbuf();
-    content = all.str();
-    return true;
+    error = readSmallFile(path, kMaxSettingsBytes, content);
+    return error == 0;
 }
 
 std::string folderOf(const std::string& path) {
@@ -96,11 +92,11 @@ std::string fileBehindLinks(const std::string& path) {
     return real ? std::string(real.get()) : path;
 }
 
-// Gives the unnamed file on fd a free name beside path, through /proc.
+// Gives the unnamed file on fd a free temporary name beside path, through /proc.
 int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temporary = namedTemporary(folderOf(path));
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno != EEXIST) break;
     }
@@ -110,9 +106,10 @@ int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
 }
 
 // Writes content to a temporary file beside path and renames it over path. The file stays
-// unnamed while it is written, so a kill leaves nothing beside path (a hidden name only
-// where the file system has no unnamed files).
-int replaceFile(const std::string& path, std::string_view content, mode_t mode) {
+// unnamed while it is written; its temporary name (only for the instant before the rename,
+// or throughout where the file system has no unnamed files) tells this process as its
+// maker, so a later start removes it should a kill leave it.
+int replaceFile(const std::string& path, std::string_view content, mode_t mode, const detail::IniTuning& tuning) {
     std::string temporary;
     int fd = -1;
     if (::access("/proc/self/fd", X_OK) == 0) {
@@ -121,15 +118,19 @@ int replaceFile(const std::string& path, std::string_view content, mode_t mode) 
     }
     const bool unnamed = fd >= 0;
     if (!unnamed) {
-        temporary = path + ".XXXXXX";
-        fd = ::mkstemp(temporary.data());
-        if (fd < 0) return errno;
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            temporary = namedTemporary(folderOf(path));
+            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST) return errno;
+        }
+        if (fd < 0) return EEXIST;
     }
     int err = writeAll(fd, content);
     if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
     if (err == 0 && ::fsync(fd) != 0) err = errno;
     if (err == 0 && unnamed) err = nameUnnamed(fd, path, temporary);
     if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    if (err == 0 && tuning.beforeRename) tuning.beforeRename();
     if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
     if (err != 0 && !temporary.empty()) ::unlink(temporary.c_str());
     return err;
@@ -147,6 +148,7 @@ std::string readIniValue(const std::string& path, const std::string& section, co
                          const std::string& fallback) {
     std::string content;
     int error = 0;
+    // A file that is not a regular one of modest size counts as missing.
     if (!readAll(path, content, error)) return fallback;
     bool inSection = false;
     for (const Line& line : parse(content)) {
@@ -160,8 +162,39 @@ std::string readIniValue(const std::string& path, const std::string& section, co
     return fallback;
 }
 
-int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
+int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
                   const std::string& value) {
+    return detail::writeIniValue(path, section, key, value, {});
+}
+
+int readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
+    content.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st {};
+    int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
+    if (err == 0 && static_cast<std::uint64_t>(st.st_size) > limit) err = EFBIG;
+    char buffer[16384];
+    while (err == 0) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) err = errno;
+            continue;
+        }
+        // A file that grows while it is read is held to the same bound.
+        if (content.size() + static_cast<std::size_t>(n) > limit) err = EFBIG;
+        else content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (err != 0) content.clear();
+    return err;
+}
+
+namespace detail {
+
+int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
+                  const std::string& value, const IniTuning& tuning) {
     // Renaming over a link would replace the link and leave the file it names stale.
     const std::string path = fileBehindLinks(givenPath);
     std::string content;
@@ -207,7 +240,9 @@ int writeIniValue(const std::string& givenPath, const std::string& section, cons
         joined += line;
         joined += '\n';
     }
-    return replaceFile(path, joined, mode);
+    return replaceFile(path, joined, mode, tuning);
 }
+
+}  // namespace detail
 
 }  // namespace quorvel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 
 namespace quorvel {
@@ -18,6 +20,20 @@ std::string readIniValue(const std::string& path, const std::string& section, co
 // is missing. Returns 0 or an errno value.
 [[nodiscard]] int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
                                 const std::string& value);
+
+// Reads the regular file at path whole, up to limit bytes, without ever waiting (a FIFO
+// is not read). 0, EINVAL for anything but a regular file, EFBIG past limit, or an errno.
+[[nodiscard]] int readSmallFile(const std::string& path, std::size_t limit, std::string& content);
+// The bound of the settings file and of a skin file.
+inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
+
+namespace detail {
+struct IniTuning {
+    std::function<void()> beforeRename;  // tests stop the writer there
+};
+[[nodiscard]] int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
+                                const std::string& value, const IniTuning& tuning);
+}  // namespace detail
 
 inline constexpr const char* kSkinSection = "皮肤";
 inline constexpr const char* kSkinKey = "值";

@@ -3,11 +3,6 @@
 #include "FeedbackPort.h"
 #include "IniFile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 namespace quorvel {
 
 std::string skinFilePath(const std::string& skin, const std::string& skinsFolder) {
@@ -17,21 +12,10 @@ std::string skinFilePath(const std::string& skin, const std::string& skinsFolder
 
 std::optional<std::string> readSkinSheet(const std::string& skin, const std::string& skinsFolder) {
     if (skin.empty()) return std::nullopt;
-    const int fd = ::open(skinFilePath(skin, skinsFolder).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    // Only a regular file of modest size: a FIFO or a device named in the settings would
+    // hang or exhaust every start. No half sheet on a read error either.
     std::string sheet;
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);  // a folder, an I/O error: no half sheet
-            return std::nullopt;
-        }
-        sheet.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    if (readSmallFile(skinFilePath(skin, skinsFolder), kMaxSettingsBytes, sheet) != 0) return std::nullopt;
     return sheet;
 }
 

@@ -14,7 +14,8 @@ inline constexpr const char* kSkinFilter = "she皮肤（*.she）|*.she";
 // slash is used as it stands.
 std::string skinFilePath(const std::string& skin, const std::string& skinsFolder);
 
-// The style sheet in the skin file, or nothing when the file is missing or cannot be read.
+// The style sheet in the skin file, or nothing when the file is missing, cannot be read, is
+// not a regular file or holds more than 1 MiB.
 std::optional<std::string> readSkinSheet(const std::string& skin, const std::string& skinsFolder);
 
 // Applying the saved skin at startup and "换肤". What a skin looks like is the window's part:

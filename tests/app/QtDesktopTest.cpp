@@ -49,16 +49,19 @@ private slots:
             std::fclose(f);
         }
         QtDesktop desktop;
-        QCOMPARE(desktop.moveToTrash(raw), 0);
+        TrashedItem where;
+        QCOMPARE(desktop.moveToTrash(raw, where), 0);
         QVERIFY(!exists(raw));
-        const std::string trash = qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash/files/";
-        if (!qEnvironmentVariableIsEmpty("XDG_DATA_HOME")) QVERIFY(exists(trash + kRawName));
+        QVERIFY(exists(where.trashFolder + "/files/" + where.name));
+        QVERIFY(exists(where.trashFolder + "/info/" + where.name + ".trashinfo"));
+        if (!qEnvironmentVariableIsEmpty("XDG_DATA_HOME"))
+            QCOMPARE(where.trashFolder, qEnvironmentVariable("XDG_DATA_HOME").toStdString() + "/Trash");
 
         const std::string folder = work + "/folder";
         ::mkdir(folder.c_str(), 0755);
-        QCOMPARE(desktop.moveToTrash(folder), EISDIR);
+        QCOMPARE(desktop.moveToTrash(folder, where), EISDIR);
         QVERIFY(exists(folder));
-        QCOMPARE(desktop.moveToTrash(work + "/missing"), ENOENT);
+        QCOMPARE(desktop.moveToTrash(work + "/missing", where), ENOENT);
         std::filesystem::remove_all(work);
     }
 

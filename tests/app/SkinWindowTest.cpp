@@ -14,6 +14,8 @@
 #include <QTextEdit>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +77,9 @@ private slots:
         QTest::newRow("saved full path") << q("[皮肤]\n值=%1/别处 皮肤.she\n") << 30;
         QTest::newRow("saved skin missing: the one before stays") << q("[皮肤]\n值=gone.she\n") << 99;
         QTest::newRow("key in another section") << q("[别的]\n值=white.she\n") << 10;
+        // Neither waits for a writer nor reads without end: the window starts as it was.
+        QTest::newRow("saved skin is a FIFO") << q("[皮肤]\n值=%1/管道.she\n") << 99;
+        QTest::newRow("saved skin is a device") << q("[皮肤]\n值=/dev/zero\n") << 99;
     }
     void startupAppliesTheSavedSkin() {
         QFETCH(QString, settings);
@@ -82,6 +87,7 @@ private slots:
         makeSkin("black.she", sheetColouring(10));
         makeSkin("white.she", sheetColouring(20));
         writeFile(path("别处 皮肤.she"), sheetColouring(30));
+        QVERIFY(::mkfifo(QFile::encodeName(path("管道.she")).constData(), 0600) == 0);
         if (!settings.isEmpty()) writeFile(path("Quorvel.ini"), settings.replace(q("%1"), dir_.path()).toStdString());
         qApp->setStyleSheet(text(sheetColouring(99)));
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -106,6 +107,8 @@ TEST(CliInsert, UsageErrorsExitTwoAndTouchNothing) {
     writeFile(dir / "a", "xyz");
     writeFile(dir / "t", "T");
     ASSERT_EQ(::mkdir((dir / "folder").c_str(), 0755), 0);
+    writeFile(dir / "huge", "");
+    ASSERT_EQ(::truncate((dir / "huge").c_str(), (64 << 20) + 1), 0);
     const std::vector<std::vector<std::string>> cases = {
         {},
         {"--text", "x"},
@@ -118,6 +121,9 @@ TEST(CliInsert, UsageErrorsExitTwoAndTouchNothing) {
         {"a", "--text"},
         {"--text-file", "missing", "a"},
         {"--text-file", "folder", "a"},
+        // A device never ends; a file past the bound is refused before it is read.
+        {"--text-file", "/dev/zero", "a"},
+        {"--text-file", "huge", "a"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -128,6 +134,35 @@ TEST(CliInsert, UsageErrorsExitTwoAndTouchNothing) {
         EXPECT_EQ(r.out, "");
         EXPECT_NE(r.err.find("usage: quorvel-cli insert"), std::string::npos) << r.err;
         EXPECT_EQ(readFile(dir / "a"), "xyz");
+    }
+}
+
+// A text from a pipe is read to its end, up to 64 MiB; more is refused with a clear word and
+// nothing is changed.
+TEST(CliInsert, TextFromAPipeIsBounded) {
+    struct Case {
+        const char* producer;
+        int status;
+        std::string content;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"printf 'P\\nQ'", 0, "P\nQxyz", ""},
+        {"head -c 67108864 /dev/zero", 0, std::string(64 << 20, '\0') + "xyz", ""},
+        {"head -c 67108865 /dev/zero", 2, "xyz", "more than 64 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.producer);
+        TempDir dir;
+        writeFile(dir / "a", "xyz");
+        const std::string command = std::string(c.producer) + " | QUORVEL_STATE_DIR=" + dir / ".state" + " " +
+                                    QUORVEL_CLI_PATH + " insert --text-file /dev/stdin " + dir / "a" + " 2>" +
+                                    dir / ".err" + " >/dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_TRUE(readFile(dir / "a") == c.content);
+        EXPECT_NE(readFile(dir / ".err").find(c.says), std::string::npos) << readFile(dir / ".err");
     }
 }
 
@@ -323,6 +358,76 @@ TEST(CliInsert, TwoRunsIntoOneFileBothInsert) {
     EXPECT_EQ(rb.status, 0) << rb.err;
     const std::string now = readFile(dir / "big");
     EXPECT_TRUE(now == "AAABBB" + original || now == "BBBAAA" + original) << now.substr(0, 8);
+}
+
+// Lines "L" + 8 digits + "\n", numbered from first to last - 1, as the appender writes them.
+std::string appendedLines(int first, int last) {
+    std::string lines;
+    char line[16];
+    for (int i = first; i < last; ++i) {
+        std::snprintf(line, sizeof line, "L%08d\n", i);
+        lines += line;
+    }
+    return lines;
+}
+
+// Another program appends 10-byte lines with O_APPEND all the while an insertion runs, front
+// and end, into a file read whole at once and into one moved in pieces. None of its bytes is
+// lost or overwritten; every run reports the file done (exit 0), and a remark on stderr only
+// beside a file that holds the text.
+TEST(CliInsert, AnAppenderRacingTheInsertionLosesNothing) {
+    struct Case {
+        const char* name;
+        bool end;
+        std::size_t size;
+    };
+    const Case cases[] = {
+        {"front, small file", false, 4 << 10},
+        {"front, moved in pieces", false, 1 << 20},
+        {"end", true, 1 << 20},
+    };
+    const std::string text = "TEXT\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int remarks = 0;
+        for (int round = 0; round < 25; ++round) {
+            SCOPED_TRACE(round);
+            TempDir dir;
+            const std::string original = bigContent(c.size);
+            writeFile(dir / "f", original);
+            const pid_t appender = ::fork();
+            if (appender == 0) {
+                const int fd = ::open((dir / "f").c_str(), O_WRONLY | O_APPEND);
+                for (int i = 0;; ++i)
+                    if (::write(fd, appendedLines(i, i + 1).data(), 10) != 10) ::_exit(1);
+            }
+            std::vector<std::string> args = {"--text", text, "f"};
+            if (c.end) args.insert(args.begin(), "--end");
+            const Result r = run(dir, args);
+            ::kill(appender, SIGKILL);
+            ::waitpid(appender, nullptr, 0);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(r.err.empty() || r.err == "f: 已加入，但文件同时被其他程序改动\n") << r.err;
+            remarks += !r.err.empty();
+            const std::string now = readFile(dir / "f");
+            if (!c.end) {
+                ASSERT_TRUE(now.starts_with(text + original));
+                const std::string rest = now.substr(text.size() + original.size());
+                ASSERT_EQ(rest.size() % 10, 0u);
+                ASSERT_TRUE(rest == appendedLines(0, static_cast<int>(rest.size() / 10)));
+            } else {
+                ASSERT_TRUE(now.starts_with(original));
+                const std::string rest = now.substr(original.size());
+                const std::size_t at = rest.find(text);
+                ASSERT_NE(at, std::string::npos);
+                ASSERT_EQ(at % 10, 0u);
+                const int before = static_cast<int>(at / 10);
+                const int after = static_cast<int>((rest.size() - at - text.size()) / 10);
+                ASSERT_TRUE(rest == appendedLines(0, before) + text + appendedLines(before, before + after));
+            }
+        }
+        RecordProperty(std::string("remarks, ") + c.name, remarks);
+    }
 }
 
 // A front insertion into path stopped part-way, its journal where the CLI keeps it.

@@ -1,6 +1,7 @@
 #include "PosixFileSystem.h"
 
 #include "FileFailure.h"
+#include "Temporaries.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -15,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -109,11 +111,19 @@ TEST(CopyNoReplace, AFileThatClaimsNoLengthIsCopiedToItsEnd) {
     }
 }
 
-// A copy killed at any moment leaves either no target or the whole file, never a part.
-TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTarget) {
+// A copy killed at any moment leaves either no target or the whole file, never a part. A
+// named temporary it leaves behind carries its maker, and the next start removes it; one of
+// a process that still runs stays.
+TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTargetAndNoLeftoverAfterTheNextStart) {
     TempDir dir;
     const std::string content = test::patterned(64 << 20, 3);
     writeFile(dir / "a", content);
+    const std::string state = dir / "state";
+    const std::string kept = std::getenv("QUORVEL_STATE_DIR") ? std::getenv("QUORVEL_STATE_DIR") : "";
+    ::setenv("QUORVEL_STATE_DIR", state.c_str(), 1);
+    const std::string mine = namedTemporary(dir.path());
+    writeFile(mine, "in use");
+    int leftovers = 0;
     for (const bool unnamed : {true, false}) {
         for (int delayUs : {0, 2000, 8000, 20000, 60000}) {
             SCOPED_TRACE(std::to_string(unnamed) + " " + std::to_string(delayUs));
@@ -131,14 +141,22 @@ TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTarget) {
                 EXPECT_EQ(readFile(dir / "b"), content);
                 ::unlink((dir / "b").c_str());
             }
-            // A hidden temporary of a killed copy may stay behind, never under the target's name.
-            for (const std::string& name : namesIn(dir.path()))
-                if (name != "a") {
-                    EXPECT_TRUE(name.starts_with(".quorvel-") && name.ends_with(".part")) << name;
-                    ::unlink((dir / name).c_str());
-                }
+            // A temporary of a killed copy may stay behind, never under the target's name.
+            std::vector<std::string> left = namesIn(dir.path(), {"a", "state"});
+            for (const std::string& name : left)
+                EXPECT_TRUE(name.starts_with(".quorvel-") && name.ends_with(".part")) << name;
+            leftovers += static_cast<int>(left.size()) - 1;
+            removeLeftoverTemporaries(state);
+            EXPECT_THAT(namesIn(dir.path(), {"a", "state"}), ::testing::ElementsAre(mine.substr(dir.path().size() + 1)));
         }
     }
+    EXPECT_GT(leftovers, 0);
+    // Only the records of running processes stay.
+    EXPECT_EQ(namesIn(state, {"generation"}).size(), 1u);
+    if (kept.empty())
+        ::unsetenv("QUORVEL_STATE_DIR");
+    else
+        ::setenv("QUORVEL_STATE_DIR", kept.c_str(), 1);
 }
 
 TEST(MoveNoReplace, RenamesOnOneVolumeAndNeverReplaces) {

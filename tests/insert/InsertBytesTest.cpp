@@ -334,16 +334,19 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
 }
 
 // Another program that ignores our lock appends a byte while we insert (before any write
-// of ours to the journal): its byte is never overwritten, and a success is only claimed
-// when the file is exactly the new content followed by that byte. (An append racing our
-// own write to the file cannot be told from it.)
+// of ours to the journal): its byte is never overwritten nor lost, and the insertion is
+// done. The growth lands after it, so the byte ends up after the old content (a front
+// insertion moves it with the old bytes), or before the text of an end insertion appended
+// after it; where it came first, the outcome says that another program changed the file.
+// (An append racing our own write to the file cannot be told from it.)
 TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
         const std::string original = patterned(shape.fileLength);
         const std::string text = patterned(shape.textLength, 9);
         const std::string expected = inserted(original, shape.offset, text);
-        int refusedUntouched = 0;
+        const bool atEnd = shape.offset == shape.fileLength;
+        int toldChanged = 0;
         for (int changeAt = 0;; ++changeAt) {
             SCOPED_TRACE("append before write " + std::to_string(changeAt));
             TempDir dir;
@@ -370,19 +373,99 @@ TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
             if (hooks.writes <= changeAt) break;  // the insertion ended before this write
             if (!appended) continue;
             const std::string now = readFile(path);
-            ASSERT_TRUE(now == original + "!" || now == expected + "!");
-            if (outcome.error == 0) {
-                EXPECT_EQ(now, expected + "!");
-            } else {
-                EXPECT_EQ(outcome.error, kChangedMeanwhile);
-            }
+            EXPECT_EQ(outcome.error, 0);
             EXPECT_FALSE(outcome.unfinished);
-            refusedUntouched += outcome.error == kChangedMeanwhile && now == original + "!";
+            if (atEnd && now == original + "!" + text) {
+                EXPECT_TRUE(outcome.othersChanged);
+            } else {
+                ASSERT_EQ(now, expected + "!");
+            }
+            toldChanged += outcome.othersChanged;
             recoverInterruptedInsertions(mover.folder);
             EXPECT_EQ(readFile(path), now);
         }
-        EXPECT_GT(refusedUntouched, 0);
+        EXPECT_GT(toldChanged, 0);
     }
+}
+
+// Another program appends a byte just before our growth, and a kill stops us before the
+// growth's landing is recorded: inside the growth (a prefix of it written) or right after
+// it. The recovery finds the growth by its bytes at the file's end: a whole appended text
+// stays, a begun growth is cut off, and the other program's byte is never lost.
+TEST(InsertBytes, KilledBeforeTheLandingIsRecordedKeepsOthersBytes) {
+    for (const Shape& shape : kShapes) {
+        if (!shape.tuning.preallocate) continue;
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        const bool atEnd = shape.offset == shape.fileLength;
+        // Write 0 is the entry, 1 the growth, 2 the record of its landing.
+        const std::pair<int, std::size_t> kills[] = {{1, 0}, {1, 1}, {1, shape.textLength - 1}, {2, 0}};
+        for (const auto& kill : kills) {
+            const int killAt = kill.first;
+            const std::size_t prefix = kill.second;
+            SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, original);
+            const std::string folder = dir / "state";
+            const int status = test::exitStatusInChild([&] {
+                Mover mover(folder);
+                detail::IoHooks hooks;
+                hooks.changeAt = 1;
+                hooks.change = [&](int) {
+                    const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                    if (::write(other, "!", 1) != 1) ::_exit(3);
+                    ::close(other);
+                };
+                hooks.killAt = killAt;
+                hooks.killAfterBytes = prefix;
+                detail::MoveTuning tuning = shape.tuning;
+                tuning.hooks = &hooks;
+                return mover.insert(path, shape.offset, text, tuning).error;
+            });
+            ASSERT_EQ(status, -1);
+            const RecoveryReport report = recoverInterruptedInsertions(folder);
+            const bool whole = killAt == 2;
+            EXPECT_EQ(readFile(path), atEnd && whole ? original + "!" + text : original + "!");
+            if (killAt == 1 && prefix == 0) {
+                // Nothing of ours at the end: another program's change, told and kept.
+                EXPECT_EQ(report.leftAlone.size(), 1u);
+                continue;
+            }
+            EXPECT_EQ((atEnd && whole ? report.finished : report.undone).size(), 1u);
+            EXPECT_TRUE(journalsIn(folder).empty());
+        }
+    }
+}
+
+// The outcome the batch sees: done, with a remark when another program appended first.
+TEST(InsertBytes, AnotherProgramsAppendIsToldAsARemark) {
+    for (const InsertPlacement placement : {InsertPlacement::Front, InsertPlacement::End}) {
+        SCOPED_TRACE(placement == InsertPlacement::Front ? "front" : "end");
+        TempDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, "old");
+        setJournalFolder(dir / "state");
+        InsertTarget target;
+        ASSERT_EQ(openForInsertion(path, target), 0);
+        detail::IoHooks hooks;
+        hooks.changeAt = 1;  // before the growth
+        hooks.change = [&](int) {
+            const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+            ASSERT_EQ(::write(other, "!", 1), 1);
+            ::close(other);
+        };
+        detail::MoveTuning tuning;
+        tuning.hooks = &hooks;
+        EXPECT_EQ(detail::insertIntoOpenFile(target, "T", placement, tuning), kDoneButChangedMeanwhile);
+        EXPECT_EQ(readFile(path), placement == InsertPlacement::Front ? "Told!" : "old!T");
+        ASSERT_EQ(target.close(), 0);
+        closeProcessJournal();
+        setJournalFolder("");
+    }
+    EXPECT_EQ(describeFailure(kDoneButChangedMeanwhile), "已加入，但文件同时被其他程序改动");
+    EXPECT_TRUE(isWarning(kDoneButChangedMeanwhile));
 }
 
 }  // namespace

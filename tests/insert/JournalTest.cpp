@@ -17,6 +17,7 @@
 #include "UnsettledFileSystem.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
@@ -157,20 +158,24 @@ TEST_F(Recovery, FinishesAStoppedFrontInsertionOnceAndTellsIt) {
 }
 
 // Another program wrote the file after the stop: the entry is kept, not applied, and
-// told about exactly once.
+// told about exactly once. Bytes it only appended are no reason: they are kept after the
+// moved part, and the insertion is finished.
 TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
     struct Change {
         const char* name;
         void (*apply)(const std::string& path);
+        bool finished;
     };
     const Change changes[] = {
-        {"appended to", [](const std::string& p) { writeFile(p, readFile(p) + "more"); }},
+        {"appended to", [](const std::string& p) { writeFile(p, readFile(p) + "more"); }, true},
+        {"cut short", [](const std::string& p) { ASSERT_EQ(::truncate(p.c_str(), 100), 0); }, false},
         {"replaced by a new file",
          [](const std::string& p) {
              writeFile(p + ".new", "other");
              ASSERT_EQ(::rename((p + ".new").c_str(), p.c_str()), 0);
-         }},
-        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }},
+         },
+         false},
+        {"removed", [](const std::string& p) { ASSERT_EQ(::unlink(p.c_str()), 0); }, false},
     };
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -181,6 +186,12 @@ TEST_F(Recovery, LeavesAFileChangedMeanwhileAloneAndTellsOnce) {
         const std::string changed = test::exists(path) ? readFile(path) : "";
 
         const RecoveryReport report = recoverInterruptedInsertions(folder);
+        if (change.finished) {
+            EXPECT_EQ(report.finished, std::vector<std::string>{path});
+            EXPECT_EQ(readFile(path), kText + original + "more");
+            EXPECT_TRUE(namesIn(folder).empty());
+            continue;
+        }
         EXPECT_EQ(report.leftAlone, std::vector<std::string>{path});
         EXPECT_TRUE(report.finished.empty() && report.undone.empty());
         EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
@@ -614,6 +625,88 @@ TEST(FullDisk, RealFullFileSystemLeavesFilesOld) {
     });
     if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
     EXPECT_EQ(status, 0);
+}
+
+// A nearly full copy-on-write volume (a loop mount the test makes; skipped where it cannot):
+// rewriting blocks there needs new room, so a file whose rewrite the free space does not
+// cover with a margin is refused untouched ("磁盘空间不足"). On btrfs that holds for every
+// insertion; on XFS only for a rewritten part that shares extents (a reflink copy), so
+// appends and files of their own go on as before.
+TEST(FullDisk, NearlyFullCopyOnWriteVolumeRefusesTheFileUntouched) {
+    struct Volume {
+        const char* name;
+        const char* make;  // makes the image at $1
+        bool sharedOnly;   // only files with shared extents are refused
+        long freeBytes;    // left free: well below what a rewrite of 8 MiB asks for
+    };
+    const Volume volumes[] = {
+        {"btrfs", "truncate -s 160M \"$1\" && mkfs.btrfs -q -f \"$1\"", false, 512 << 10},
+        // XFS reserves room for a whole preallocated range, allocated or not.
+        {"xfs", "truncate -s 320M \"$1\" && mkfs.xfs -q -f -m reflink=1 \"$1\"", true, 16 << 20},
+    };
+    for (const Volume& volume : volumes) {
+        SCOPED_TRACE(volume.name);
+        TempDir dir;
+        const std::string image = dir / "image", mnt = dir / "mnt";
+        ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+        if (std::system(("sh -c '" + std::string(volume.make) + "' sh " + image + " >/dev/null 2>&1").c_str()) != 0) {
+            std::printf("[  SKIPPED ] cannot make a %s image\n", volume.name);
+            continue;
+        }
+        closeProcessJournal();
+        const int status = test::exitStatusInChild([&] {
+            if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                std::system(("mount -o loop " + image + " " + mnt + " 2>/dev/null").c_str()) != 0)
+                return 77;
+            setJournalFolder(dir / "state");
+            const std::string original = patterned(8 << 20);
+            const std::string shared = mnt + "/shared", plain = mnt + "/plain";
+            writeFile(plain, original);
+            writeFile(shared, original);
+            // On XFS a reflink copy shares the extents of the file it was made from.
+            if (volume.sharedOnly && std::system(("cp --reflink=always " + shared + " " + mnt + "/copy").c_str()) != 0)
+                return 78;
+            // With room, the insertion goes on.
+            writeFile(mnt + "/small", "small");
+            if (insertIntoFile(mnt + "/small", "A", InsertPlacement::Front) != 0) return 1;
+            // Nearly full: filled up, then a little given back.
+            const int filler = ::open((mnt + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+            const std::string block(1 << 16, 'f');
+            while (::write(filler, block.data(), block.size()) > 0) {
+            }
+            ::fsync(filler);
+            struct stat st {};
+            ::fstat(filler, &st);
+            if (::ftruncate(filler, st.st_size - volume.freeBytes) != 0) return 2;
+            ::close(filler);
+            ::sync();
+            const int front = insertIntoFile(shared, "TEXT", InsertPlacement::Front);
+            if (front != ENOSPC || readFile(shared) != original) return 3;
+            if (describeFailure(front) != "磁盘空间不足") return 4;
+            // An append rewrites nothing; only btrfs copies the metadata it touches.
+            const int end = insertIntoFile(shared, "TEXT", InsertPlacement::End);
+            if (volume.sharedOnly ? end != 0 || readFile(shared) != original + "TEXT"
+                                  : end != ENOSPC || readFile(shared) != original)
+                return 10;
+            // Blocks that are the file's alone are overwritten in place on XFS.
+            const int plainErr = insertIntoFile(plain, "TEXT", InsertPlacement::Front);
+            if (volume.sharedOnly ? plainErr != 0 || readFile(plain) != "TEXT" + original
+                                  : plainErr != ENOSPC || readFile(plain) != original)
+                return 5;
+            closeProcessJournal();
+            return recoveryMessage(recoverInterruptedInsertions(dir / "state")).empty() ? 0 : 6;
+        });
+        if (status == 77) {
+            std::printf("[  SKIPPED ] cannot mount a %s loop device here\n", volume.name);
+            continue;
+        }
+        if (status == 78) {
+            std::printf("[  SKIPPED ] no reflink copies on this %s\n", volume.name);
+            continue;
+        }
+        EXPECT_EQ(status, 0);
+    }
+    setJournalFolder("");
 }
 
 TEST(JournalFolder, NoFolderMeansNothingToDo) {

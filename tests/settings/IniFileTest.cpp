@@ -1,6 +1,7 @@
 #include "IniFile.h"
 
 #include "TempDir.h"
+#include "Temporaries.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -129,6 +131,50 @@ TEST(WriteIni, AKilledWriteLeavesNothingBeside) {
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1u);
+}
+
+// Killed after the new file got its temporary name and before it took the settings file's:
+// the old file stays whole, and the next start removes the temporary.
+TEST(WriteIni, AKilledWritesTemporaryIsRemovedByTheNextStart) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    writeFile(path, "[皮肤]\n值=old.she\n");
+    const std::string state = dir / "state";
+    const int status = test::exitStatusInChild([&] {
+        ::setenv("QUORVEL_STATE_DIR", state.c_str(), 1);
+        detail::IniTuning tuning;
+        tuning.beforeRename = [] { ::kill(::getpid(), SIGKILL); };
+        return detail::writeIniValue(path, kSkinSection, kSkinKey, "new.she", tuning);
+    });
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(readFile(path), "[皮肤]\n值=old.she\n");
+    const auto names = test::namesIn(dir.path(), {"Quorvel.ini", "state"});
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_TRUE(names[0].starts_with(".quorvel-") && names[0].ends_with(".part")) << names[0];
+    removeLeftoverTemporaries(state);
+    EXPECT_TRUE(test::namesIn(dir.path(), {"Quorvel.ini", "state"}).empty());
+}
+
+// A settings path that names a FIFO, a device or a file past 1 MiB is read as missing, and
+// never replaced by a write.
+TEST(ReadIni, OnlyARegularFileOfModestSizeIsRead) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    const std::string huge = "[皮肤]\n值=x.she\n" + std::string(1 << 20, ';');
+    writeFile(dir / "huge.ini", huge);
+    struct Case {
+        std::string path;
+        int writeError;
+    };
+    for (const Case& c : {Case{dir / "fifo.ini", EINVAL}, Case{"/dev/zero", EINVAL}, Case{dir / "huge.ini", EFBIG}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(readIniValue(c.path, kSkinSection, kSkinKey, kDefaultSkin), "black.she");
+        EXPECT_EQ(writeIniValue(c.path, kSkinSection, kSkinKey, "new.she"), c.writeError);
+    }
+    struct stat st {};
+    ASSERT_EQ(::lstat((dir / "fifo.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(readFile(dir / "huge.ini") == huge);
 }
 
 // A settings file kept elsewhere and linked into place (as dotfile managers do) gets the

@@ -64,6 +64,26 @@ INSTANTIATE_TEST_SUITE_P(
         SheetCase{"BareNameMissing", [](const TempDir&) { return "white.she"; }, std::nullopt},
         SheetCase{"PathMissing", [](const TempDir& d) { return d / "skins/gone.she"; }, std::nullopt},
         SheetCase{"AFolder", [](const TempDir& d) { return d / "skins"; }, std::nullopt},
+        // Never waited for nor read without end: start-up goes on without the skin.
+        SheetCase{"AFifo",
+                  [](const TempDir& d) {
+                      EXPECT_EQ(::mkfifo((d / "fifo.she").c_str(), 0600), 0);
+                      return d / "fifo.she";
+                  },
+                  std::nullopt},
+        SheetCase{"ADevice", [](const TempDir&) { return "/dev/zero"; }, std::nullopt},
+        SheetCase{"OneMiB",
+                  [](const TempDir& d) {
+                      writeFile(d / "max.she", std::string(1 << 20, '*'));
+                      return d / "max.she";
+                  },
+                  std::string(1 << 20, '*')},
+        SheetCase{"LargerThanOneMiB",
+                  [](const TempDir& d) {
+                      writeFile(d / "huge.she", std::string((1 << 20) + 1, '*'));
+                      return d / "huge.she";
+                  },
+                  std::nullopt},
         SheetCase{"Empty", [](const TempDir&) { return ""; }, std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 

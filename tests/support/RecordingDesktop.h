@@ -35,7 +35,7 @@ public:
         for (std::size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + argv[i];
         return record(line);
     }
-    int moveToTrash(const std::string& path) override {
+    int moveToTrash(const std::string& path, TrashedItem&) override {
         calls.push_back("trash:" + path);
         return trash ? trash(path) : 0;
     }

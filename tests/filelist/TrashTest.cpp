@@ -1,0 +1,164 @@
+#include "Trash.h"
+
+#include "FileFailure.h"
+#include "TempDir.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using test::namesIn;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int exchange(const std::string& a, const std::string& b) {
+    return static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE));
+}
+
+// Files go to the home trash with an info file that names where they were; a second file of
+// the same name gets a name of its own; a link goes as the link; folders and missing
+// entries are refused.
+TEST(DesktopTrash, TrashesFilesAndTellsWhereEachWent) {
+    TempDir dir;
+    const std::string home = dir / "home-trash";
+    DesktopTrash trash(home);
+    ASSERT_EQ(::mkdir((dir / "sub dir").c_str(), 0755), 0);
+    const std::string first = dir / "sub dir/名 1.txt";
+    writeFile(first, "one");
+    TrashedItem where;
+    ASSERT_EQ(trash.moveToTrash(first, where), 0);
+    EXPECT_EQ(where.trashFolder, home);
+    EXPECT_EQ(where.name, "名 1.txt");
+    EXPECT_FALSE(test::exists(first));
+    EXPECT_EQ(readFile(home + "/files/名 1.txt"), "one");
+    const std::string info = readFile(home + "/info/名 1.txt.trashinfo");
+    EXPECT_THAT(info, ::testing::StartsWith("[Trash Info]\nPath=" + dir.path() + "/sub%20dir/%E5%90%8D%201.txt\n"
+                                            "DeletionDate="));
+
+    writeFile(first, "two");
+    ASSERT_EQ(trash.moveToTrash(first, where), 0);
+    EXPECT_EQ(where.name, "名 1.txt.2");
+    EXPECT_EQ(readFile(home + "/files/名 1.txt.2"), "two");
+
+    writeFile(dir / "target", "target");
+    ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+    ASSERT_EQ(trash.moveToTrash(dir / "link", where), 0);
+    EXPECT_EQ(readFile(dir / "target"), "target");
+
+    EXPECT_EQ(trash.moveToTrash(dir / "sub dir", where), EISDIR);
+    EXPECT_TRUE(isFolder(dir / "sub dir"));
+    EXPECT_EQ(trash.moveToTrash(dir / "missing", where), ENOENT);
+    EXPECT_THAT(namesIn(home + "/files"), ::testing::ElementsAre("link", "名 1.txt", "名 1.txt.2"));
+    EXPECT_THAT(namesIn(home + "/info"),
+                ::testing::ElementsAre("link.trashinfo", "名 1.txt.2.trashinfo", "名 1.txt.trashinfo"));
+}
+
+// Another program swaps the checked file and a folder just before the move: the folder is
+// put back where it was and the entry counts as failed; nothing stays in the trash.
+TEST(DesktopTrash, AFolderSwappedInIsPutBack) {
+    TempDir dir;
+    DesktopTrash trash(dir / "home-trash");
+    writeFile(dir / "x", "file");
+    ASSERT_EQ(::mkdir((dir / "y").c_str(), 0755), 0);
+    writeFile(dir / "y/inside", "kept");
+    trash.beforeMove = [&] { ASSERT_EQ(exchange(dir / "x", dir / "y"), 0); };
+    TrashedItem where;
+    EXPECT_EQ(trash.moveToTrash(dir / "x", where), kChangedMeanwhile);
+    EXPECT_EQ(readFile(dir / "x/inside"), "kept");
+    EXPECT_EQ(readFile(dir / "y"), "file");
+    EXPECT_TRUE(namesIn(dir / "home-trash/files").empty());
+    EXPECT_TRUE(namesIn(dir / "home-trash/info").empty());
+}
+
+// A file and a folder swapped again and again by another process while delete runs: no
+// folder ever reaches the trash, every success took a file, and the folder is never lost.
+TEST(DesktopTrash, AFileFolderSwapRacingDeleteNeverTrashesAFolder) {
+    TempDir dir;
+    const std::string home = dir / "home-trash";
+    DesktopTrash trash(home);
+    int trashed = 0, refused = 0;
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        writeFile(dir / "x", "file");
+        ::mkdir((dir / "y").c_str(), 0755);
+        writeFile(dir / "y/inside", "kept");
+        const pid_t swapper = ::fork();
+        if (swapper == 0) {
+            for (;;) (void)exchange(dir / "x", dir / "y");
+        }
+        TrashedItem where;
+        const int err = trash.moveToTrash(dir / "x", where);
+        ::kill(swapper, SIGKILL);
+        ::waitpid(swapper, nullptr, 0);
+        for (const std::string& name : namesIn(home + "/files")) ASSERT_FALSE(isFolder(home + "/files/" + name)) << name;
+        if (err == 0) {
+            ++trashed;
+            EXPECT_EQ(readFile(home + "/files/" + where.name), "file");
+        } else {
+            ++refused;
+            EXPECT_TRUE(err == EISDIR || err == kChangedMeanwhile || err == ENOENT) << err;
+        }
+        // The folder is still here, under one of the two names.
+        ASSERT_TRUE(readFile(dir / "x/inside") == "kept" || readFile(dir / "y/inside") == "kept");
+        for (const char* name : {"x", "y"}) {
+            const std::string path = dir / name;
+            if (isFolder(path)) {
+                ::unlink((path + "/inside").c_str());
+                ::rmdir(path.c_str());
+            } else {
+                ::unlink(path.c_str());
+            }
+        }
+    }
+    EXPECT_GT(trashed, 0);
+    RecordProperty("refused", refused);
+}
+
+// A file on another volume goes to that volume's own trash (.Trash-UID at its top), made
+// when missing; skipped where the test may not mount a small file system.
+TEST(DesktopTrash, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
+    TempDir dir;
+    const std::string mnt = dir / "mnt";
+    ASSERT_EQ(::mkdir(mnt.c_str(), 0700), 0);
+    const int status = test::exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("quorvel-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+            return 77;
+        if (::mkdir((mnt + "/sub").c_str(), 0755) != 0) return 1;
+        writeFile(mnt + "/sub/f", "f");
+        DesktopTrash trash(dir / "home-trash");
+        TrashedItem where;
+        if (trash.moveToTrash(mnt + "/sub/f", where) != 0) return 2;
+        const std::string own = mnt + "/.Trash-" + std::to_string(::geteuid());
+        if (where.trashFolder != own || readFile(own + "/files/f") != "f") return 3;
+        // The volume's trash names the file from its top.
+        if (readFile(own + "/info/f.trashinfo").find("\nPath=sub/f\n") == std::string::npos) return 4;
+        return test::exists(dir / "home-trash/files/f") ? 5 : 0;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
+    EXPECT_EQ(status, 0);
+}
+
+}  // namespace
+}  // namespace quorvel
