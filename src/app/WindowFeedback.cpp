@@ -105,4 +105,6 @@ void WindowFeedback::pumpEvents() { process(QEventLoop::AllEvents); }
 
 void WindowFeedback::updateDisplay() { process(QEventLoop::ExcludeUserInputEvents); }
 
+std::string WindowFeedback::displayPath(const std::string& path) { return textconv::displayPathText(path); }
+
 }  // namespace quorvel

@@ -45,6 +45,7 @@ public:
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
     void pumpEvents() override;
     void updateDisplay() override;
+    std::string displayPath(const std::string& path) override;
 
 private:
     void process(QEventLoop::ProcessEventsFlags flags);

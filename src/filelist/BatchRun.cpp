@@ -29,18 +29,18 @@ bool BatchRun::pump() {
 
 void BatchRun::report(const std::string& done) {
     feedback_.setStatus(closingText(done, failureCount()));
-    if (!failures_.empty()) feedback_.setStatusDetails(failureDetails(failures_));
+    if (!failures_.empty()) feedback_.setStatusDetails(failureDetails(failures_, feedback_));
 }
 
 std::string closingText(const std::string& done, int failures) {
     return failures == 0 ? done : done + std::to_string(failures) + "个文件失败！";
 }
 
-std::string failureDetails(const std::vector<FileFailure>& failures) {
+std::string failureDetails(const std::vector<FileFailure>& failures, FeedbackPort& feedback) {
     std::string text = "失败的文件：";
     const std::size_t named = std::min(failures.size(), kNamedFailures);
     for (std::size_t i = 0; i < named; ++i)
-        text += "\n" + failures[i].path + "：" + describeFailure(failures[i].error);
+        text += "\n" + feedback.displayPath(failures[i].path) + "：" + describeFailure(failures[i].error);
     if (failures.size() > named) text += "\n……另有 " + std::to_string(failures.size() - named) + " 个";
     return text;
 }

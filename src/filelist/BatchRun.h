@@ -48,7 +48,8 @@ private:
 
 // The text of report(): done, or done + n + "个文件失败！".
 std::string closingText(const std::string& done, int failures);
-// The details that name the failed files (the first 50), one per line with the reason.
-std::string failureDetails(const std::vector<FileFailure>& failures);
+// The details that name the failed files (the first 50, as feedback shows paths), one per
+// line with the reason.
+std::string failureDetails(const std::vector<FileFailure>& failures, FeedbackPort& feedback);
 
 }  // namespace quorvel

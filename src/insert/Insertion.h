@@ -50,6 +50,8 @@ private:
     bool cancelFlag_ = false;
     bool cancelled_ = false;
     std::vector<FileFailure> failures_;
+    // The text in the forms the files of the batch need, each made once.
+    FittedText text_;
 };
 
 }  // namespace quorvel

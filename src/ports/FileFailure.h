@@ -15,6 +15,7 @@ enum FailureCode : int {
     kForbiddenName = -4,        // the new name holds a character file names may not hold
     kNoTrash = -5,              // no usable trash and permanent deletion was declined
     kInterrupted = -6,          // stopped part-way; the file was put back as it was
+    kTextNotRepresentable = -7, // the file's encoding cannot hold the inserted text
 };
 
 struct FileFailure {
@@ -31,6 +32,7 @@ inline std::string describeFailure(int error) {
     case kForbiddenName: return "文件名含有不允许的字符";
     case kNoTrash: return "没有可用的回收站，未删除";
     case kInterrupted: return "操作被中断，文件保持原样";
+    case kTextNotRepresentable: return "文本无法用此文件的编码表示";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

@@ -22,4 +22,21 @@ int writeFitToFile(const std::string& settingsPath, bool on) {
     return writeIniValue(settingsPath, kInsertSection, kFitToFileKey, on ? "1" : "0");
 }
 
+void TextOptions::load() {
+    fit_ = readFitToFile(settingsPath_);
+    legacy_ = readLegacyCodePage(settingsPath_);
+    if (legacyChanged_) legacyChanged_();
+}
+
+void TextOptions::setFitToFile(bool on) {
+    fit_ = on;
+    static_cast<void>(writeFitToFile(settingsPath_, on));
+}
+
+void TextOptions::setLegacyCodePage(charset::LegacyCodePage page) {
+    legacy_ = page;
+    static_cast<void>(writeLegacyCodePage(settingsPath_, page));
+    if (legacyChanged_) legacyChanged_();
+}
+
 }  // namespace quorvel

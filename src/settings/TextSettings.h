@@ -2,6 +2,7 @@
 
 #include "LegacyCodePage.h"
 
+#include <functional>
 #include <string>
 
 namespace quorvel {
@@ -21,5 +22,27 @@ charset::LegacyCodePage readLegacyCodePage(const std::string& settingsPath);
 // On unless the file holds 0.
 bool readFitToFile(const std::string& settingsPath);
 [[nodiscard]] int writeFitToFile(const std::string& settingsPath, bool on);
+
+// The window's copy of both settings: read from the settings file at startup, each change
+// saved at once. A file that cannot be written keeps the choice for this run only.
+class TextOptions {
+public:
+    // settingsPath is read at each use: the window sets it when it is created.
+    explicit TextOptions(const std::string& settingsPath) : settingsPath_(settingsPath) {}
+
+    void load();
+    bool fitToFile() const { return fit_; }
+    charset::LegacyCodePage legacyCodePage() const { return legacy_; }
+    void setFitToFile(bool on);
+    void setLegacyCodePage(charset::LegacyCodePage page);
+    // Runs after every load and change of the legacy code page (names are shown through it).
+    void setLegacyChanged(std::function<void()> changed) { legacyChanged_ = std::move(changed); }
+
+private:
+    const std::string& settingsPath_;
+    bool fit_ = true;
+    charset::LegacyCodePage legacy_ = charset::kDefaultLegacyCodePage;
+    std::function<void()> legacyChanged_;
+};
 
 }  // namespace quorvel
