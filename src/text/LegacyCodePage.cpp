@@ -36,9 +36,9 @@ const PageNames& namesOf(LegacyCodePage page) { return kNames[static_cast<std::s
 
 // ---------------------------------------------------------------- GB18030 by hand
 
-bool gbLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
-bool gbTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
-bool gbDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
+constexpr bool gbLead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool gbTrail(unsigned char b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE); }
+constexpr bool gbDigit(unsigned char b) { return b >= 0x30 && b <= 0x39; }
 
 // Four-byte characters by their index (81 30 81 30 is 0, each byte counting in its own
 // range): the stretches glibc maps. The two gaps in the BMP part are code points that
@@ -65,6 +65,44 @@ IndexRange fourByteSpan(const unsigned char* p, std::size_t have) {
     return {first, first + span - 1};
 }
 
+// The character at p[i] (a byte >= 0x80) with the bytes up to n: its length, or 0 when
+// it cannot be one (Invalid) or runs past n (CutAtEnd).
+std::size_t gbCharacterAt(const unsigned char* p, std::size_t i, std::size_t n, Scan& stop) {
+    stop = Scan::Invalid;
+    if (!gbLead(p[i])) return 0;
+    if (i + 1 == n) {
+        stop = Scan::CutAtEnd;  // every lead byte begins two-byte characters
+        return 0;
+    }
+    if (gbTrail(p[i + 1])) return 2;
+    if (!gbDigit(p[i + 1])) return 0;
+    const std::size_t have = n - i < 4 ? n - i : 4;
+    if (have > 2 && !gbLead(p[i + 2])) return 0;
+    if (have > 3 && !gbDigit(p[i + 3])) return 0;
+    const IndexRange span = fourByteSpan(p + i, have);
+    if (!anyFourByteIn(span.first, span.last)) return 0;
+    if (have < 4) {
+        stop = Scan::CutAtEnd;
+        return 0;
+    }
+    return 4;
+}
+
+struct ByteClasses {
+    std::array<std::uint8_t, 256> lead{}, trail{};
+};
+
+constexpr ByteClasses makeByteClasses() {
+    ByteClasses c{};
+    for (int b = 0; b < 256; ++b) {
+        c.lead[b] = gbLead(static_cast<unsigned char>(b));
+        c.trail[b] = gbTrail(static_cast<unsigned char>(b));
+    }
+    return c;
+}
+
+constexpr ByteClasses kClasses = makeByteClasses();
+
 Scan scanGb18030(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -72,28 +110,37 @@ Scan scanGb18030(std::string_view bytes) {
     for (;;) {
         i = detail::skipAscii(p, i, n);
         if (i == n) return Scan::Whole;
-        while (i < n) {
+        // Two-byte characters, the common case, two at a time by table while four bytes
+        // remain; ASCII between them one byte at a time until two in a row send the loop
+        // back to the fast skip.
+        while (i + 4 <= n) {
             const unsigned char lead = p[i];
             if (lead < 0x80) {
-                if (i + 1 < n && p[i + 1] < 0x80) break;
+                if (p[i + 1] < 0x80) break;
                 ++i;
                 continue;
             }
-            if (!gbLead(lead)) return Scan::Invalid;
-            if (i + 1 == n) return Scan::CutAtEnd;  // every lead byte begins two-byte characters
-            const unsigned char second = p[i + 1];
-            if (gbTrail(second)) {
-                i += 2;
+            if (kClasses.lead[lead] & kClasses.trail[p[i + 1]] & kClasses.lead[p[i + 2]] & kClasses.trail[p[i + 3]]) {
+                i += 4;
                 continue;
             }
-            if (!gbDigit(second)) return Scan::Invalid;
-            const std::size_t have = n - i < 4 ? n - i : 4;
-            if (have > 2 && !gbLead(p[i + 2])) return Scan::Invalid;
-            if (have > 3 && !gbDigit(p[i + 3])) return Scan::Invalid;
-            const IndexRange span = fourByteSpan(p + i, have);
-            if (!anyFourByteIn(span.first, span.last)) return Scan::Invalid;
-            if (have < 4) return Scan::CutAtEnd;
-            i += 4;
+            Scan stop;
+            const std::size_t length = gbCharacterAt(p, i, n, stop);
+            if (length == 0) return stop;
+            i += length;
+        }
+        if (i + 4 > n) {
+            while (i < n) {
+                if (p[i] < 0x80) {
+                    ++i;
+                    continue;
+                }
+                Scan stop;
+                const std::size_t length = gbCharacterAt(p, i, n, stop);
+                if (length == 0) return stop;
+                i += length;
+            }
+            return Scan::Whole;
         }
     }
 }

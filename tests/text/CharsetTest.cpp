@@ -121,25 +121,33 @@ TEST(Utf8Check, AgreesWithTheConverter) {
         if (++disagreements <= 10)
             ADD_FAILURE() << "bytes " << testing::PrintToString(s) << ": converter " << whole;
     };
-    // Every one- and two-byte string, also behind an ASCII stretch that the fast skip passes
-    // (there checked whole only).
+    // Long texts are read sixteen bytes at a time: each string also stands across the
+    // border of two such blocks, inside ASCII (there checked whole only).
+    auto across = [](const std::string& s) { return std::string(16 - s.size() + 1, 'x') + s + std::string(20, 'y'); };
+    // Every one- and two-byte string.
     for (int a = 0; a < 256; ++a) {
         check(bytes({a}), true);
         for (int b = 0; b < 256; ++b) {
             check(bytes({a, b}), true);
-            check(std::string(17, 'x') + bytes({a, b}), false);
+            check(across(bytes({a, b})), false);
         }
     }
     // Three bytes after every lead of a longer sequence; four with the edges of each range.
     const int edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
     for (int a = 0xE0; a <= 0xF7; ++a)
         for (int b = 0; b < 256; ++b)
-            for (int c = 0; c < 256; ++c) check(bytes({a, b, c}), false);
+            for (int c = 0; c < 256; ++c) {
+                check(bytes({a, b, c}), false);
+                check(across(bytes({a, b, c})), false);
+            }
     for (int a = 0xE0; a <= 0xF7; ++a)
         for (int b : edges)
             for (int c : edges) {
                 check(bytes({a, b, c}), true);
-                for (int d : edges) check(bytes({a, b, c, d}), false);
+                for (int d : edges) {
+                    check(bytes({a, b, c, d}), false);
+                    check(across(bytes({a, b, c, d})), false);
+                }
             }
     EXPECT_EQ(disagreements, 0);
 }
@@ -147,17 +155,23 @@ TEST(Utf8Check, AgreesWithTheConverter) {
 // A bad or cut byte is found wherever it lies in a long ASCII stretch, and a bad byte is
 // never taken for a cut just because a sequence ends the text.
 TEST(Utf8Check, FindsEveryPositionInAnAsciiStretch) {
-    for (std::size_t at = 0; at < 40; ++at) {
+    for (std::size_t at = 0; at < 70; ++at) {
         SCOPED_TRACE(at);
-        std::string s(48, 'a');
+        std::string s(80, 'a');
         s[at] = '\x80';
         EXPECT_FALSE(isValidUtf8(s));
         EXPECT_FALSE(isValidUtf8AllowingCut(s));
         EXPECT_FALSE(isValidGb18030AllowingCut(s));
-        const std::string cut = std::string(at, 'a') + "中文"s.substr(0, 4);
-        EXPECT_FALSE(isValidUtf8(cut));
-        EXPECT_TRUE(isValidUtf8AllowingCut(cut));
-        EXPECT_FALSE(isValidUtf8AllowingCut(cut + "A"));
+        std::string chinese;
+        for (std::size_t k = 0; k < at / 3; ++k) chinese += "中";
+        for (const std::string& before : {std::string(at, 'a'), chinese}) {
+            const std::string cut = before + "中文"s.substr(0, 4);
+            for (const char* whole : {"é", "中文", "😀"}) EXPECT_TRUE(isValidUtf8(before + whole)) << whole;
+            EXPECT_FALSE(isValidUtf8(cut));
+            EXPECT_TRUE(isValidUtf8AllowingCut(cut));
+            EXPECT_FALSE(isValidUtf8AllowingCut(cut + "A"));
+            EXPECT_FALSE(isValidUtf8(before + "\xED\xA0\x80"));  // a surrogate
+        }
     }
 }
 
