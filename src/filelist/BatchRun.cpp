@@ -39,8 +39,10 @@ std::string closingText(const std::string& done, int failures) {
 std::string failureDetails(const std::vector<FileFailure>& failures, FeedbackPort& feedback) {
     std::string text = "失败的文件：";
     const std::size_t named = std::min(failures.size(), kNamedFailures);
-    for (std::size_t i = 0; i < named; ++i)
-        text += "\n" + feedback.displayPath(failures[i].path) + "：" + describeFailure(failures[i].error);
+    for (std::size_t i = 0; i < named; ++i) {
+        text.append("\n").append(feedback.displayPath(failures[i].path));
+        text.append("：").append(describeFailure(failures[i].error));
+    }
     if (failures.size() > named) text += "\n……另有 " + std::to_string(failures.size() - named) + " 个";
     return text;
 }
