@@ -6,6 +6,7 @@
 #   front insertion into 10,000 x 4 KiB <= 2 x a minimal C in-place program (sed -i beside)
 #   the same, half GBK/CRLF and half UTF-8/LF files, the text fitted to each
 #                                       <= 2 x the minimal C program given the fitted bytes
+#   judging a 4 KiB file's encoding and line break (GBK, UTF-8, ASCII) <= 2 us each
 # Then what forcing every journal and file write to the disk (fdatasync) would cost.
 # Prints every figure and names each missed bar (MISSED); a missed bar does not stop the
 # others, and the script ends with status 1 when any was missed.
@@ -18,7 +19,8 @@ build="${QUORVEL_BUILD:?set QUORVEL_BUILD to a Release build directory}"
 cli="$build/bin/quorvel-cli"
 minc="$build/bench/insert_min_c"
 probe="$build/bench/insert_probe"
-for tool in "$cli" "$minc" "$probe"; do
+fit="$build/bench/fit_bench"
+for tool in "$cli" "$minc" "$probe" "$fit"; do
   [ -x "$tool" ] || { echo "missing $tool: build $build first" >&2; exit 1; }
 done
 runs="${QUORVEL_BENCH_RUNS:-5}"
@@ -56,6 +58,10 @@ check() {
     v=MISSED
   fi
 }
+
+echo "-- judging a 4 KiB file (median CPU time of $runs repetitions)"
+fit_worst=$("$fit" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+  awk -F, '/_median"/ {gsub(/"/, "", $1); sub(/_median/, "", $1); printf "  %s %.0f ns\n", $1, $4 > "/dev/stderr"; if ($4 > w) w = $4} END {printf "%.0f", w}')
 
 echo "-- a 1 GiB file"
 head -c 1G <(yes 'quorvel benchmark line, ordinary text') > big
@@ -171,6 +177,7 @@ check 'peak memory' "$peak_mib" 64; v_peak=$v
 check 'end insertion' "$r_end" 1.2; v_end=$v
 check '10,000 small files' "$r_small" 2; v_small=$v
 check '10,000 small files, fitted' "$r_mixed" 2; v_mixed=$v
+check 'judging a 4 KiB file' "$(awk -v w="$fit_worst" 'BEGIN {printf "%.3f", w / 1000}')" 2; v_fit=$v
 
 echo
 echo "== insertion figures (best of $runs alternating runs)"
@@ -180,7 +187,8 @@ printf '%-52s %-16s %s\n' \
   "end 1 GiB: $end_best s, append to empty $empty_best s" "= $r_end x empty" "<= 1.2 x: $v_end" \
   "10,000 x 4 KiB: quorvel $small_best s, C $c_best s" "= $r_small x C" "<= 2 x C: $v_small" \
   "10,000 x 4 KiB: sed -i $sed_best s (one run)" "= $r_sed x C" "(peer, for comparison)" \
-  "10,000 x 4 KiB GBK/UTF-8: quorvel $mixed_best s, C $mixed_c_best s" "= $r_mixed x C" "<= 2 x C: $v_mixed"
+  "10,000 x 4 KiB GBK/UTF-8: quorvel $mixed_best s, C $mixed_c_best s" "= $r_mixed x C" "<= 2 x C: $v_mixed" \
+  "judging a 4 KiB file: slowest kind $fit_worst ns" "" "<= 2000 ns: $v_fit"
 if [ ${#missed[@]} -eq 0 ]; then
   echo "all insertion bars met"
 else

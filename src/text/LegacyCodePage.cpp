@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace quorvel::charset {
@@ -103,6 +104,15 @@ constexpr ByteClasses makeByteClasses() {
 
 constexpr ByteClasses kClasses = makeByteClasses();
 
+// Eight bytes each 81-FE: four two-byte characters when the first begins one.
+bool allLeadBytes(const unsigned char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    const auto hasZeroByte = [](std::uint64_t v) { return ((v - kOnes) & ~v & kHigh) != 0; };
+    return (w & kHigh) == kHigh && !hasZeroByte(w ^ kHigh) && !hasZeroByte(~w);
+}
+
 Scan scanGb18030(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
@@ -120,8 +130,12 @@ Scan scanGb18030(std::string_view bytes) {
                 ++i;
                 continue;
             }
-            if (kClasses.lead[lead] & kClasses.trail[p[i + 1]] & kClasses.lead[p[i + 2]] & kClasses.trail[p[i + 3]]) {
-                i += 4;
+            if (i + 8 <= n && allLeadBytes(p + i)) {
+                i += 8;
+                continue;
+            }
+            if (kClasses.lead[lead] & kClasses.trail[p[i + 1]]) {
+                i += kClasses.lead[p[i + 2]] & kClasses.trail[p[i + 3]] ? 4 : 2;
                 continue;
             }
             Scan stop;
