@@ -97,6 +97,25 @@ TEST(Gb18030Check, AgreesWithTheConverterOverTheWholeSpace) {
     EXPECT_EQ(disagreements, 0);
 }
 
+// Long texts are read several bytes at a time: one changed byte anywhere in a run of
+// Chinese, with ASCII around it, is judged as the converter judges it, with and without
+// the rest of the text after it.
+TEST(Gb18030Check, AgreesWithTheConverterInLongTexts) {
+    IconvOracle gb("GB18030");
+    std::string run = "[00:12.34]";
+    for (int k = 0; k < 20; ++k) run += "\xD6\xD0";  // 中
+    run += " \x81\x39\xEE\x39\r\n";
+    for (std::size_t at = 0; at < run.size(); ++at)
+        for (const int b : {0x20, 0x30, 0x39, 0x40, 0x7F, 0x80, 0x81, 0xFE, 0xFF}) {
+            std::string s = run;
+            s[at] = static_cast<char>(b);
+            for (const std::string& text : {s, s.substr(0, at + 1)}) {
+                SCOPED_TRACE(testing::PrintToString(text));
+                EXPECT_EQ(isValidGb18030(text), gb.accepts(text));
+            }
+        }
+}
+
 // ---------------------------------------------------------------- UTF-8 against glibc
 
 // The bytes that a valid sequence's next byte can be, whichever its lead.
