@@ -1,6 +1,7 @@
-/* min_insert TEXT FILE...: puts TEXT in front of every FILE in place, the plainest way:
-   read the whole file, write text and content back from offset 0. No checks beyond
-   counting failures; a reference for speed only. */
+/* min_insert TEXT FILE... [-t TEXT FILE...]...: puts TEXT in front of every FILE in place,
+   the plainest way: read the whole file, write text and content back from offset 0; "-t"
+   gives the bytes for the files after it (a text already in their encoding). No checks
+   beyond counting failures; a reference for speed only. */
 #include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,11 +12,16 @@
 int main(int argc, char** argv) {
     if (argc < 3) return 2;
     const char* text = argv[1];
-    const size_t textLength = strlen(text);
+    size_t textLength = strlen(text);
     char* buffer = NULL;
     size_t capacity = 0;
     int failed = 0;
     for (int i = 2; i < argc; ++i) {
+        if (strcmp(argv[i], "-t") == 0 && i + 1 < argc) {
+            text = argv[++i];
+            textLength = strlen(text);
+            continue;
+        }
         const int fd = open(argv[i], O_RDWR);
         if (fd < 0) {
             failed = 1;

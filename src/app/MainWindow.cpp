@@ -12,6 +12,7 @@
 #include "Skin.h"
 #include "SkinCommand.h"
 #include "TextConv.h"
+#include "TextSettings.h"
 #include "Transfer.h"
 #include "VolumeBox.h"
 #include "WindowControls.h"
@@ -172,8 +173,14 @@ void MainWindow::createControls() {
 
 void MainWindow::createCommands(Services services) {
     feedback_ = std::make_unique<WindowFeedback>(this, statusText_, counter_, progress_);
+    textOptions_ = std::make_unique<TextOptions>(settingsPath_);
+    textOptions_->setLegacyChanged([this] {
+        textconv::displayCodePage() = textOptions_->legacyCodePage();
+        listView_->viewport()->update();
+    });
     controls_ = std::make_unique<WindowControls>(ControlWidgets{edit_, addButton_, driveBox_, patternBox_,
-                                                                searchButton_, selectAll_, front_, end_, dropHint_});
+                                                                searchButton_, selectAll_, front_, end_, dropHint_},
+                                                 *textOptions_);
     insertion_ = std::make_unique<Insertion>(list_, *feedback_, *controls_, runs_);
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
@@ -188,7 +195,7 @@ void MainWindow::createCommands(Services services) {
 
     fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *adding_, *maintenance_, *transfer_);
     optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *adding_, *maintenance_, *rename_, *help_,
-                                                 *skin_);
+                                                 *skin_, *textOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
     runs_.setBusyChanged([this](bool busy) { model_->setBusy(busy); });
@@ -214,7 +221,7 @@ void MainWindow::bindEvents() {
     });
     connect(listView_, &ListInput::currentChosen, this, [this](int row) {
         list_.setCurrentIndex(row);
-        feedback_->setStatus(currentEntryStatus(list_));
+        feedback_->setStatus(currentEntryStatus(list_, *feedback_));
     });
     connect(listView_, &ListInput::popupRequested, this, &MainWindow::popupFileMenu);
     connect(listView_, &QListView::doubleClicked, this, [this] { maintenance_->openInTextEditor(); });
@@ -229,6 +236,8 @@ void MainWindow::created(const Startup& startup) {
     searchButton_->setFocus();
     listView_->acceptFileDrops();
     skin_->applySaved();
+    textOptions_->load();
+    optionsMenu_->showTextOptions();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {
         enableSelectionCommands(*controls_);

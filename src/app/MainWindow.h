@@ -35,6 +35,7 @@ class Maintenance;
 class OptionsMenu;
 class RenameMp3Files;
 class SkinCommand;
+class TextOptions;
 class Transfer;
 class WindowControls;
 class WindowFeedback;
@@ -104,6 +105,7 @@ private:
     QLabel* statusText_ = nullptr;
 
     std::unique_ptr<WindowFeedback> feedback_;
+    std::unique_ptr<TextOptions> textOptions_;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;

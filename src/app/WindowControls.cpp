@@ -1,6 +1,7 @@
 #include "WindowControls.h"
 
 #include "TextConv.h"
+#include "TextSettings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,6 +19,8 @@ using textconv::text;
 std::string WindowControls::insertionText() const { return bytes(w_.edit->toPlainText()); }
 bool WindowControls::frontSelected() const { return w_.front->isChecked(); }
 bool WindowControls::endSelected() const { return w_.end->isChecked(); }
+bool WindowControls::fitToFile() const { return textOptions_.fitToFile(); }
+charset::LegacyCodePage WindowControls::legacyCodePage() const { return textOptions_.legacyCodePage(); }
 std::string WindowControls::addButtonCaption() const { return bytes(w_.addButton->text()); }
 void WindowControls::setAddButtonCaption(const std::string& caption) { w_.addButton->setText(text(caption)); }
 

@@ -16,6 +16,8 @@ class QRadioButton;
 
 namespace quorvel {
 
+class TextOptions;
+
 // The window's controls that the commands read and write.
 struct ControlWidgets {
     QPlainTextEdit* edit = nullptr;         // 编辑框1
@@ -31,7 +33,8 @@ struct ControlWidgets {
 
 class WindowControls : public InsertControls, public SelectionControls, public ScanControls {
 public:
-    explicit WindowControls(const ControlWidgets& widgets) : w_(widgets) {}
+    WindowControls(const ControlWidgets& widgets, const TextOptions& textOptions)
+        : w_(widgets), textOptions_(textOptions) {}
 
     // The menu items of the SelectionCommands, registered by the menus that own them.
     void addMember(SelectionMember member, QAction* action) { members_[member] = action; }
@@ -40,6 +43,8 @@ public:
     std::string insertionText() const override;
     bool frontSelected() const override;
     bool endSelected() const override;
+    bool fitToFile() const override;
+    charset::LegacyCodePage legacyCodePage() const override;
     std::string addButtonCaption() const override;
     void setAddButtonCaption(const std::string& caption) override;
 
@@ -56,6 +61,7 @@ public:
 
 private:
     ControlWidgets w_;
+    const TextOptions& textOptions_;
     std::map<SelectionMember, QAction*> members_;
 };
 

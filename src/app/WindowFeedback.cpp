@@ -146,4 +146,6 @@ void WindowFeedback::updateDisplay() {
     sincePump_.start();
 }
 
+std::string WindowFeedback::displayPath(const std::string& path) { return textconv::displayPathText(path); }
+
 }  // namespace quorvel

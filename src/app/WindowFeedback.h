@@ -52,6 +52,7 @@ public:
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
     void pumpEvents() override;
     void updateDisplay() override;
+    std::string displayPath(const std::string& path) override;
 
 private:
     // A real event pass is due: the last one ended at least the pump interval ago.

@@ -6,8 +6,12 @@
 #include "InsertBytes.h"
 #include "FileFailure.h"
 #include "InsertControls.h"
+#include "InsertFile.h"
 #include "Insertion.h"
 #include "Journal.h"
+#include "LegacyCodePage.h"
+#include "TextFit.h"
+#include "Utf8.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +52,9 @@ void installStopHandler() {
 
 struct Request {
     bool atEnd = false;
+    bool asTyped = false;
+    bool dryRun = false;
+    charset::LegacyCodePage legacy = charset::kDefaultLegacyCodePage;
     std::string text;
     std::vector<std::string> files;
 };
@@ -119,6 +126,27 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
             operandsOnly = true;
         } else if (arg == "--end") {
             request.atEnd = true;
+        } else if (arg == "--as-typed") {
+            request.asTyped = true;
+        } else if (arg == "--dry-run") {
+            request.dryRun = true;
+        } else if (arg == "--legacy-encoding" || arg.starts_with("--legacy-encoding=")) {
+            std::string_view value;
+            if (arg != "--legacy-encoding") {
+                value = arg.substr(arg.find('=') + 1);
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                exitStatus = usageError("option --legacy-encoding needs a value");
+                return std::nullopt;
+            }
+            const auto page = charset::legacyCodePageFromSetting(value);
+            if (!page) {
+                exitStatus = usageError("unknown legacy encoding '" + std::string(value) +
+                                        "' (gb18030, big5, shift-jis, euc-kr or cp1252)");
+                return std::nullopt;
+            }
+            request.legacy = *page;
         } else if (arg == "--text" || arg == "--text-file") {
             if (i + 1 >= argc) {
                 exitStatus = usageError("option " + std::string(arg) + " needs a value");
@@ -154,21 +182,32 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
         exitStatus = usageError(why);
         return std::nullopt;
     }
+    // Fitting reads the text as UTF-8; other bytes would be written into UTF-8 files as they
+    // are and fail every file of another encoding.
+    if (!request.asTyped && !charset::isValidUtf8(request.text)) {
+        std::fputs("quorvel-cli insert: the text is not UTF-8 (use --as-typed to insert its bytes unchanged)\n",
+                   stderr);
+        exitStatus = 2;
+        return std::nullopt;
+    }
     return request;
 }
 
 class CliControls : public InsertControls {
 public:
-    CliControls(std::string text, bool front) : text_(std::move(text)), front_(front) {}
+    CliControls(std::string text, bool front, FitSettings fit) : text_(std::move(text)), front_(front), fit_(fit) {}
     std::string insertionText() const override { return text_; }
     bool frontSelected() const override { return front_; }
     bool endSelected() const override { return !front_; }
+    bool fitToFile() const override { return fit_.fitToFile; }
+    charset::LegacyCodePage legacyCodePage() const override { return fit_.legacy; }
     std::string addButtonCaption() const override { return caption_; }
     void setAddButtonCaption(const std::string& caption) override { caption_ = caption; }
 
 private:
     std::string text_;
     bool front_;
+    FitSettings fit_;
     std::string caption_ = kAddCaption;
 };
 
@@ -221,6 +260,29 @@ private:
     std::chrono::steady_clock::time_point lastDraw_{};
 };
 
+// Each file's fit, one line per file on stdout; the files a real run would fail on are
+// named on stderr. No file is changed.
+int dryRun(const Request& request, const FitSettings& settings) {
+    FittedText text(request.text, settings);
+    bool failed = false;
+    for (const std::string& path : request.files) {
+        InsertTarget target;
+        TextFit fit;
+        int error = openForInsertion(path, target);
+        if (error == 0) error = fitOfOpenFile(target, settings, fit);
+        if (error == 0 && !text.empty() && !text.bytesFor(fit)) error = kTextNotRepresentable;
+        if (error != 0) {
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), describeFailure(error).c_str());
+            failed = true;
+            continue;
+        }
+        std::printf("%s\t%s\t%s\n", path.c_str(), std::string(encodingLabel(fit.encoding, settings.legacy)).c_str(),
+                    std::string(lineBreakLabel(fit.lineBreak)).c_str());
+    }
+    std::fflush(stdout);
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int runInsert(int argc, char** argv) {
@@ -231,14 +293,17 @@ int runInsert(int argc, char** argv) {
     ignoreFileSizeLimitSignal();
     installStopHandler();
     // Whatever an earlier run left half done is settled before this one touches a file.
-    (void)settleFirst("insert", false);
+    (void)settleFirst("insert", request->dryRun);
+
+    const FitSettings fit{!request->asTyped, request->legacy};
+    if (request->dryRun) return dryRun(*request, fit);
 
     FileList list;
     for (std::string& file : request->files) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    CliControls controls(std::move(request->text), !request->atEnd);
+    CliControls controls(std::move(request->text), !request->atEnd, fit);
     CliFeedback feedback(::isatty(STDERR_FILENO) == 1);
     Insertion insertion(list, feedback, controls);
     feedback.insertion = &insertion;

@@ -8,7 +8,9 @@ namespace quorvel::cli {
 
 namespace {
 constexpr Command kCommands[] = {
-    {"insert", "insert [--end] (--text TEXT | --text-file FILE) [--] FILE...", runInsert},
+    {"insert",
+     "insert [--end] [--as-typed] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--dry-run] (--text TEXT | --text-file FILE) [--] FILE...",
+     runInsert},
     {"tags", "tags FILE...", runTags},
     {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
     {"rename", "rename --to FOLDER [--dry-run] [--] FILE...", runRename},

@@ -29,21 +29,26 @@ bool BatchRun::pump() {
 
 void BatchRun::report(const std::string& done) {
     feedback_.setStatus(closingText(done, failureCount()));
-    if (!failures_.empty() || !warnings_.empty()) feedback_.setStatusDetails(failureDetails(failures_, warnings_));
+    if (!failures_.empty() || !warnings_.empty())
+        feedback_.setStatusDetails(failureDetails(failures_, warnings_, feedback_));
 }
 
 std::string closingText(const std::string& done, int failures) {
     return failures == 0 ? done : done + std::to_string(failures) + "个文件失败！";
 }
 
-std::string failureDetails(const std::vector<FileFailure>& failures, const std::vector<FileFailure>& warnings) {
+std::string failureDetails(const std::vector<FileFailure>& failures, const std::vector<FileFailure>& warnings,
+                           FeedbackPort& feedback) {
     std::string text;
-    const auto list = [&text](const char* title, const std::vector<FileFailure>& files) {
+    const auto list = [&text, &feedback](const char* title, const std::vector<FileFailure>& files) {
         if (files.empty()) return;
         if (!text.empty()) text += "\n";
         text += title;
         const std::size_t named = std::min(files.size(), kNamedFailures);
-        for (std::size_t i = 0; i < named; ++i) text += "\n" + files[i].path + "：" + describeFailure(files[i].error);
+        for (std::size_t i = 0; i < named; ++i) {
+            text.append("\n").append(feedback.displayPath(files[i].path));
+            text.append("：").append(describeFailure(files[i].error));
+        }
         if (files.size() > named) text += "\n……另有 " + std::to_string(files.size() - named) + " 个";
     };
     list("失败的文件：", failures);

@@ -52,8 +52,9 @@ private:
 
 // The text of report(): done, or done + n + "个文件失败！".
 std::string closingText(const std::string& done, int failures);
-// The details that name the failed files (the first 50), one per line with the reason, and
-// then those done with a remark (the first 50), marked as such.
-std::string failureDetails(const std::vector<FileFailure>& failures, const std::vector<FileFailure>& warnings = {});
+// The details that name the failed files (the first 50, as feedback shows paths), one per
+// line with the reason, and then those done with a remark (the first 50), marked as such.
+std::string failureDetails(const std::vector<FileFailure>& failures, const std::vector<FileFailure>& warnings,
+                           FeedbackPort& feedback);
 
 }  // namespace quorvel

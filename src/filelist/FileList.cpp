@@ -1,5 +1,7 @@
 #include "FileList.h"
 
+#include "FeedbackPort.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -118,9 +120,9 @@ void FileList::removeObserver(FileListObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
-std::string currentEntryStatus(const FileList& list) {
+std::string currentEntryStatus(const FileList& list, FeedbackPort& feedback) {
     const int i = list.currentIndex();
-    return std::to_string(i + 1) + "." + list.textAt(i);
+    return std::to_string(i + 1) + "." + feedback.displayPath(list.textAt(i));
 }
 
 void setAllChecked(FileList& list, bool checked) {

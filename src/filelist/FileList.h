@@ -81,8 +81,11 @@ private:
     std::vector<FileListObserver*> observers_;
 };
 
-// "3./home/a.txt": the 1-based number of the current entry, a dot and its path.
-std::string currentEntryStatus(const FileList& list);
+class FeedbackPort;
+
+// "3./home/a.txt": the 1-based number of the current entry, a dot and its path as feedback
+// shows paths.
+std::string currentEntryStatus(const FileList& list, FeedbackPort& feedback);
 
 // Gives every entry the state of the select-all box.
 void setAllChecked(FileList& list, bool checked);

@@ -133,7 +133,7 @@ void Maintenance::copyList() {
 
 void Maintenance::showDetails() {
     const std::string& path = list_.textAt(list_.currentIndex());
-    feedback_.showMessage("文件名称：" + path + "\n大小：" + std::to_string(files_.size(path)) + "B",
+    feedback_.showMessage("文件名称：" + feedback_.displayPath(path) + "\n大小：" + std::to_string(files_.size(path)) + "B",
                           MessageIcon::None, "详情");
 }
 

@@ -4,6 +4,7 @@
 #include "InsertBytes.h"
 #include "Journal.h"
 #include "TextEncoding.h"
+#include "TextFit.h"
 
 #include <fcntl.h>
 #include <linux/fiemap.h>
@@ -186,17 +187,19 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
 
 namespace detail {
 
-int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
-                       const MoveTuning& tuning) {
-    if (utf8Text.empty()) return 0;
+int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, const MoveTuning& tuning) {
+    if (text.empty()) return 0;
     JournalSession& session = processJournal();
     if (const int err = session.open()) return err == kUnsafeStateFolder ? err : kNoRoomForJournal;
     const int fd = target.fd();
     if (int err = session.lockTarget(fd, target.device(), target.inode())) return err;
 
-    // A small file is read whole at once, which also tells its length: its mark and the
-    // bytes that move in one read. A longer one is asked for its length.
-    const std::size_t want = placement == InsertPlacement::Front ? tuning.chunkBytes + 1 : std::size_t{4};
+    // The head decides the text's fit: its mark alone, or its first kFitSampleBytes. A small
+    // file is read whole at once for a front insertion, which also tells its length and
+    // gives the bytes that move in one read. A longer one is asked for its length.
+    const std::size_t sampleWant = text.settings().fitToFile ? kFitSampleBytes : std::size_t{4};
+    const std::size_t want =
+        placement == InsertPlacement::Front ? std::max(tuning.chunkBytes + 1, sampleWant) : sampleWant;
     if (session.buffer.size() < want) session.buffer.resize(want);
     char* const head = session.buffer.data();
     std::size_t got = 0;
@@ -207,15 +210,17 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
         if (::fstat(fd, &st) != 0) return errno;
         size = static_cast<std::uint64_t>(st.st_size);
     }
-    const ByteOrderMark mark = detectByteOrderMark(std::string_view(head, std::min<std::size_t>(got, 4)));
-    const std::string encoded = mark == ByteOrderMark::None ? std::string() : encodeForMark(utf8Text, mark);
-    const std::string_view bytes = mark == ByteOrderMark::None ? utf8Text : std::string_view(encoded);
+    const std::size_t sampled = std::min(got, sampleWant);
+    const TextFit fit = fitFor(std::string_view(head, sampled), sampled < size, text.settings());
+    const std::optional<std::string>& fitted = text.bytesFor(fit);
+    if (!fitted) return kTextNotRepresentable;
+    const std::string_view bytes = *fitted;
     const std::string_view whole = got < want ? std::string_view(head, got) : std::string_view{};
 
     EntryPlan plan;
     plan.identity = target.identity();
     plan.oldSize = size;
-    plan.offset = placement == InsertPlacement::End ? plan.oldSize : byteOrderMarkLength(mark);
+    plan.offset = placement == InsertPlacement::End ? plan.oldSize : markLength(fit.encoding);
     if (plan.offset > plan.oldSize) return kChangedMeanwhile;
     if (int err = roomToRewrite(fd, target.device(), plan.offset, plan.oldSize, bytes.size())) return err;
 
@@ -234,18 +239,45 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
     return report.finished.empty() ? outcome.error : 0;
 }
 
-}  // namespace detail
-
-int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement) {
-    return detail::insertIntoOpenFile(target, utf8Text, placement, detail::MoveTuning{});
+int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
+                       const MoveTuning& tuning) {
+    FittedText text(utf8Text, FitSettings{});
+    return insertIntoOpenFile(target, text, placement, tuning);
 }
 
-int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement) {
+}  // namespace detail
+
+int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement) {
+    return detail::insertIntoOpenFile(target, text, placement, detail::MoveTuning{});
+}
+
+int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
+                       const FitSettings& settings) {
+    FittedText text(utf8Text, settings);
+    return insertIntoOpenFile(target, text, placement);
+}
+
+int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement,
+                   const FitSettings& settings) {
     InsertTarget target;
     if (int err = openForInsertion(path, target)) return err;
-    const int err = insertIntoOpenFile(target, utf8Text, placement);
+    const int err = insertIntoOpenFile(target, utf8Text, placement, settings);
     const int closeErr = target.close();
     return err != 0 ? err : closeErr;
+}
+
+int fitOfOpenFile(const InsertTarget& target, const FitSettings& settings, TextFit& fit) {
+    std::string sample(kFitSampleBytes, '\0');
+    std::size_t got = 0;
+    if (int err = readHead(target.fd(), sample.data(), sample.size(), got)) return err;
+    std::uint64_t size = got;
+    if (got == sample.size()) {
+        struct stat st {};
+        if (::fstat(target.fd(), &st) != 0) return errno;
+        size = static_cast<std::uint64_t>(st.st_size);
+    }
+    fit = fitFor(std::string_view(sample.data(), got), got < size, settings);
+    return 0;
 }
 
 }  // namespace quorvel

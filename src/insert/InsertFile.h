@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "TextFit.h"
 
 #include <sys/types.h>
 
@@ -45,23 +46,33 @@ private:
 [[nodiscard]] int openForInsertion(const std::string& path, InsertTarget& target);
 
 // Inserts text into the open file: at the front, after a leading byte-order mark, or at
-// the end. A marked file gets the text in the mark's encoding; any other file gets the
-// bytes of text unchanged. Waits while another Quorvel process rewrites the same file.
-// Whatever stops the program part-way, the file ends exactly old or exactly new, at the
-// latest when recoverInterruptedInsertions runs in the next process.
-// Bytes another program appends meanwhile are kept, after the old content; a file on a
-// copy-on-write volume without room to rewrite it is refused untouched (ENOSPC).
+// the end, in the form that fits the file (fitFor, on the file's first kFitSampleBytes; the
+// text's form for each fit is made once per FittedText). Waits while another Quorvel
+// process rewrites the same file. Whatever stops the program part-way, the file ends
+// exactly old or exactly new, at the latest when recoverInterruptedInsertions runs in the
+// next process. Bytes another program appends meanwhile are kept, after the old content; a
+// file on a copy-on-write volume without room to rewrite it is refused untouched (ENOSPC).
 // Returns 0 or a code for FileFailure::error: an errno value, kNoRoomForJournal (the file
 // was not touched), kUnsafeStateFolder (nothing journalled, the file not touched),
-// kChangedMeanwhile (another program cut it meanwhile; the text is not in it), or
-// kDoneButChangedMeanwhile (the text is in, and another program changed the file too).
-[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement);
+// kChangedMeanwhile (another program cut it meanwhile; the text is not in it),
+// kDoneButChangedMeanwhile (the text is in, and another program changed the file too),
+// kTextNotRepresentable (the file's encoding cannot hold the text; not touched).
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement);
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
+                                     const FitSettings& settings = {});
 
 // Both steps at once.
-[[nodiscard]] int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement);
+[[nodiscard]] int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement,
+                                 const FitSettings& settings = {});
+
+// The fit an insertion would give the open file, its bytes left as they are.
+// Returns 0 or an errno value.
+[[nodiscard]] int fitOfOpenFile(const InsertTarget& target, const FitSettings& settings, TextFit& fit);
 
 namespace detail {
 struct MoveTuning;
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement,
+                                     const MoveTuning& tuning);
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
                                      const MoveTuning& tuning);
 }  // namespace detail

@@ -81,10 +81,11 @@ void Insertion::insertInto(BatchRun& run, std::string path) {
         return;
     }
     int error = 0;
-    if (controls_.frontSelected())
-        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::Front);
-    else if (controls_.endSelected())
-        error = insertIntoOpenFile(target, controls_.insertionText(), InsertPlacement::End);
+    const bool front = controls_.frontSelected();
+    if (front || controls_.endSelected()) {
+        text_.set(controls_.insertionText(), FitSettings{controls_.fitToFile(), controls_.legacyCodePage()});
+        error = insertIntoOpenFile(target, text_, front ? InsertPlacement::Front : InsertPlacement::End);
+    }
     // Counted for every opened file, changed or not.
     run.step();
     const int closeError = target.close();

@@ -53,6 +53,8 @@ private:
     bool cancelled_ = false;
     std::vector<FileFailure> failures_;
     std::vector<FileFailure> warnings_;
+    // The text in the forms the files of the batch need, each made once.
+    FittedText text_;
 };
 
 }  // namespace quorvel

@@ -1,8 +1,7 @@
 #include "TagText.h"
 
-#include <iconv.h>
+#include "LegacyCodePage.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
@@ -133,60 +132,6 @@ std::string fromLatin1(std::string_view bytes) {
     return capped(std::move(out));
 }
 
-// One converter per thread, opened on first use: iconv descriptors carry state.
-class Gb18030Decoder {
-public:
-    Gb18030Decoder() : cd_(iconv_open("UTF-8", "GB18030")) {}
-    ~Gb18030Decoder() {
-        if (usable()) iconv_close(cd_);
-    }
-    Gb18030Decoder(const Gb18030Decoder&) = delete;
-    Gb18030Decoder& operator=(const Gb18030Decoder&) = delete;
-
-    std::string decode(std::string_view in, bool cut) {
-        if (!usable()) return replaceNonAscii(in);
-        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        // Three output bytes per input byte covers the worst case, a U+FFFD for every byte.
-        std::string out(in.size() * 3 + 4, '\0');
-        char* inPos = const_cast<char*>(in.data());
-        std::size_t inLeft = in.size();
-        char* outPos = out.data();
-        std::size_t outLeft = out.size();
-        while (inLeft > 0) {
-            if (iconv(cd_, &inPos, &inLeft, &outPos, &outLeft) != static_cast<std::size_t>(-1)) break;
-            if (errno == E2BIG) break;  // cannot happen with the room above; never loop on it
-            const bool cutAtEnd = errno == EINVAL;  // the bytes end inside a character
-            if (cutAtEnd && cut) break;
-            for (char c : kReplacement) *outPos++ = c;
-            outLeft -= kReplacement.size();
-            if (cutAtEnd) break;
-            ++inPos;
-            --inLeft;
-            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-        }
-        out.resize(static_cast<std::size_t>(outPos - out.data()));
-        return capped(std::move(out));
-    }
-
-private:
-    bool usable() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-
-    // Without the converter (a system lacking the gconv modules) only ASCII can be trusted.
-    static std::string replaceNonAscii(std::string_view in) {
-        std::string out;
-        for (char c : in) {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                out += c;
-            } else {
-                out += kReplacement;
-            }
-        }
-        return capped(std::move(out));
-    }
-
-    iconv_t cd_;
-};
-
 // The blocks ordinary titles and names are written in.
 bool isCommonCharacter(std::uint32_t u) {
     return (u >= 0x20 && u <= 0x7E) || (u >= 0xA0 && u <= 0x24F) ||  // Latin
@@ -200,15 +145,6 @@ bool isCommonCharacter(std::uint32_t u) {
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-    for (std::size_t i = 0; i < bytes.size();) {
-        const Sequence seq = sequenceAt(bytes, i);
-        if (!seq.wellFormed) return false;
-        i += seq.length;
-    }
-    return true;
-}
 
 EightBit readingOf(std::string_view bytes, bool cut) {
     bool multiByte = false;
@@ -233,10 +169,8 @@ std::string fromEightBit(std::string_view bytes, bool cut) {
     switch (readingOf(bytes, cut)) {
     case EightBit::Utf8:
         return cut ? fromUtf8(bytes, cut) : std::string(bytes);  // already checked whole
-    case EightBit::Gb18030: {
-        thread_local Gb18030Decoder gb18030;
-        return gb18030.decode(bytes, cut);
-    }
+    case EightBit::Gb18030:
+        return capped(charset::decodeLenient(charset::LegacyCodePage::Gb18030, bytes, cut));
     case EightBit::Latin1:
         return fromLatin1(bytes);
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Utf8.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,7 +14,7 @@ namespace quorvel::tagtext {
 
 inline constexpr std::size_t kTextCap = 64 * 1024;
 
-bool isValidUtf8(std::string_view bytes);
+using charset::isValidUtf8;
 
 // How a text from an 8-bit slot (ID3v1 fields, ID3v2 encoding 0) is read. The slot is
 // ISO-8859-1 by the standard, but taggers also put UTF-8 and the Chinese locale's GBK there.

@@ -38,6 +38,9 @@ public:
     virtual void pumpEvents() = 0;
     // Lets the window paint and follow close requests, but runs no user command.
     virtual void updateDisplay() = 0;
+    // A path as the user reads it in a text that names it (the path itself stays as it is).
+    // The window decodes names in the legacy code page; elsewhere the bytes are the name.
+    virtual std::string displayPath(const std::string& path) { return path; }
 };
 
 }  // namespace quorvel

@@ -20,6 +20,7 @@ enum FailureCode : int {
     kUnsettledInsertion = -9,   // an earlier insertion into the file is not settled yet
     // Not a failure: the file was changed as asked, and another program changed it too.
     kDoneButChangedMeanwhile = -10,
+    kTextNotRepresentable = -11, // the file's encoding cannot hold the inserted text
 };
 
 // A code that reports a file done, with something the user should know.
@@ -44,6 +45,7 @@ inline std::string describeFailure(int error) {
     case kUntrustedJournal: return "恢复日志不归当前用户独有";
     case kUnsettledInsertion: return "上次加入未完成";
     case kDoneButChangedMeanwhile: return "已加入，但文件同时被其他程序改动";
+    case kTextNotRepresentable: return "文本无法用此文件的编码表示";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

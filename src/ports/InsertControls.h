@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LegacyCodePage.h"
+
 #include <string>
 
 namespace quorvel {
@@ -14,6 +16,10 @@ public:
     virtual std::string insertionText() const = 0;
     virtual bool frontSelected() const = 0;  // 单选框1 "从前面加入"
     virtual bool endSelected() const = 0;    // 单选框2 "从后面加入"
+    // "按文件编码和换行加入": the text takes each file's encoding and line breaks.
+    virtual bool fitToFile() const = 0;
+    // "旧文件编码": the code page of the user's older files.
+    virtual charset::LegacyCodePage legacyCodePage() const = 0;
     virtual std::string addButtonCaption() const = 0;
     virtual void setAddButtonCaption(const std::string& caption) = 0;
 };

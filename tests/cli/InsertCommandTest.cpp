@@ -1,3 +1,4 @@
+#include "FitCases.h"
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
@@ -124,6 +125,9 @@ TEST(CliInsert, UsageErrorsExitTwoAndTouchNothing) {
         // A device never ends; a file past the bound is refused before it is read.
         {"--text-file", "/dev/zero", "a"},
         {"--text-file", "huge", "a"},
+        {"--legacy-encoding", "gbk", "--text", "x", "a"},
+        {"--legacy-encoding=GB18030", "--text", "x", "a"},
+        {"--text", "x", "a", "--legacy-encoding"},
     };
     for (const auto& args : cases) {
         std::string joined;
@@ -212,15 +216,76 @@ TEST(CliInsert, MissingFileFailsTheRunAndIsNotCreated) {
     EXPECT_FALSE(quorvel::test::exists(dir / "missing"));
 }
 
-TEST(CliInsert, TextFileBytesAreInsertedExactly) {
+TEST(CliInsert, TextFileBytesAreInsertedExactlyAsTyped) {
     TempDir dir;
     const std::string text = "L1\r\nL2\0\xFF\xEF\xBB\xBF end\n"s;
     writeFile(dir / "text", text);
     writeFile(dir / "a", "xyz");
-    const Result r = run(dir, {"--text-file", "text", "a"});
+    const Result r = run(dir, {"--as-typed", "--text-file", "text", "a"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir / "a"), text + "xyz");
     EXPECT_EQ(readFile(dir / "text"), text);
+}
+
+// Fitting reads the text as UTF-8: other bytes are refused before any file is opened.
+TEST(CliInsert, TextThatIsNotUtf8IsRefusedUnlessAsTyped) {
+    TempDir dir;
+    writeFile(dir / "text", quorvel::test::gbk("[by:整理者]\r\n"));
+    writeFile(dir / "a", "xyz");
+    for (const auto& args : std::vector<std::vector<std::string>>{{"--text-file", "text", "a"},
+                                                                  {"--text", "\xD5\xFB", "--dry-run", "a"}}) {
+        const Result r = run(dir, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "quorvel-cli insert: the text is not UTF-8 (use --as-typed to insert its bytes unchanged)\n");
+        EXPECT_EQ(readFile(dir / "a"), "xyz");
+    }
+}
+
+// One line per file with the encoding and line break the text would take; the file the
+// text cannot be written into is named on stderr as in a real run; nothing changes.
+TEST(CliInsert, DryRunTellsEachFilesFit) {
+    for (const quorvel::test::FitCase& c : quorvel::test::fitCases()) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir / "song.lrc", c.content);
+        const Result r = run(dir, {"--dry-run", "--legacy-encoding", c.legacy, "--text", c.text, "song.lrc"});
+        if (c.dryRun.empty()) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "song.lrc: 文本无法用此文件的编码表示\n");
+        } else {
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, "song.lrc\t" + c.dryRun + "\n");
+            EXPECT_EQ(r.err, "");
+        }
+        EXPECT_TRUE(readFile(dir / "song.lrc") == c.content);
+    }
+}
+
+// The real run on a legacy file, and the same file left as typed or failed in another page.
+TEST(CliInsert, FitsTheTextUnlessAsTyped) {
+    TempDir dir;
+    const std::string song = quorvel::test::gbk("[ti:月亮代表我的心]\r\n");
+    struct Case {
+        std::vector<std::string> options;
+        int status;
+        std::string after, err;
+    };
+    const Case cases[] = {
+        {{}, 0, quorvel::test::gbk("[by:整理者]\r\n") + song, ""},
+        {{"--as-typed"}, 0, "[by:整理者]\n" + song, ""},
+        {{"--legacy-encoding", "cp1252"}, 1, song, "song.lrc: 文本无法用此文件的编码表示\n"},
+    };
+    for (const Case& c : cases) {
+        writeFile(dir / "song.lrc", song);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"--text", "[by:整理者]\n", "song.lrc"});
+        const Result r = run(dir, args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(readFile(dir / "song.lrc"), c.after);
+    }
 }
 
 // Ctrl-C, TERM, a closed terminal and Ctrl-\\ stop after the file in hand: a prefix of the

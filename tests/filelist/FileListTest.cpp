@@ -1,5 +1,6 @@
 #include "FileList.h"
 #include "ListTexts.h"
+#include "RecordingFeedback.h"
 #include "RecordingSelection.h"
 #include "SelectionCommands.h"
 
@@ -81,10 +82,11 @@ TEST(FileList, CurrentEntryFollowsRemovalsAndClear) {
 
 TEST(FileList, CurrentEntryStatusNumbersFromOne) {
     FileList list = listOf({"/a", "/b", "/home/u/a.txt"});
+    test::RecordingFeedback feedback;
     list.setCurrentIndex(2);
-    EXPECT_EQ(currentEntryStatus(list), "3./home/u/a.txt");
+    EXPECT_EQ(currentEntryStatus(list, feedback), "3./home/u/a.txt");
     list.setCurrentIndex(0);
-    EXPECT_EQ(currentEntryStatus(list), "1./a");
+    EXPECT_EQ(currentEntryStatus(list, feedback), "1./a");
 }
 
 TEST(FileList, SelectAllCopiesTheBoxStateIntoEveryEntry) {

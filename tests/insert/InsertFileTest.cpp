@@ -1,4 +1,5 @@
 #include "FileFailure.h"
+#include "FitCases.h"
 #include "InsertFile.h"
 #include "TempDir.h"
 #include "TextEncoding.h"
@@ -97,6 +98,61 @@ TEST(InsertIntoFile, ByteOrderMarks) {
         EXPECT_EQ(insertIntoFile(path, c.text, c.placement), 0);
         EXPECT_EQ(readFile(path), c.expected);
     }
+}
+
+// Each file gets the text in its own encoding and with its own line breaks; a file whose
+// encoding cannot hold the text fails untouched.
+TEST(InsertIntoFile, FitsTheTextToEachFile) {
+    for (const test::FitCase& c : test::fitCases()) {
+        const FitSettings settings{true, *charset::legacyCodePageFromSetting(c.legacy)};
+        for (const InsertPlacement placement : {InsertPlacement::Front, InsertPlacement::End}) {
+            const bool front = placement == InsertPlacement::Front;
+            SCOPED_TRACE(std::string(c.name) + (front ? ", front" : ", end"));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, c.content);
+            EXPECT_EQ(insertIntoFile(path, c.text, placement, settings), c.dryRun.empty() ? kTextNotRepresentable : 0);
+            const std::string after = readFile(path);
+            const std::string& expected = front ? c.front : c.end;
+            EXPECT_TRUE(after == expected) << testing::PrintToString(after.substr(0, 64)) << " instead of "
+                                           << testing::PrintToString(expected.substr(0, 64));
+            if (c.reading) {
+                EXPECT_TRUE(test::readsIn(c.reading, c.content));
+                EXPECT_TRUE(test::readsIn(c.reading, after));
+            }
+        }
+    }
+}
+
+// Turned off, only a byte-order mark still decides: otherwise the typed bytes go in as they are.
+TEST(InsertIntoFile, FittingOffWritesTheTypedText) {
+    const FitSettings off{false, charset::LegacyCodePage::Gb18030};
+    const std::string typed(test::kFitText);
+    struct Case {
+        const char* name;
+        std::string content, front;
+    };
+    const Case cases[] = {
+        {"GBK CRLF", test::gbk("[ti:月亮]\r\n"), typed + test::gbk("[ti:月亮]\r\n")},
+        {"UTF-8 CRLF", "a\r\n", typed + "a\r\n"},
+        {"UTF-16 LE mark CRLF", "\xFF\xFE\r\0\n\0"s, "\xFF\xFE"s + test::inCode("UTF-16LE", typed) + "\r\0\n\0"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        writeFile(dir / "f", c.content);
+        EXPECT_EQ(insertIntoFile(dir / "f", typed, InsertPlacement::Front, off), 0);
+        EXPECT_EQ(readFile(dir / "f"), c.front);
+    }
+}
+
+TEST(LineBreaks, EachBreakOfTheTextBecomesTheFilesOne) {
+    const std::string text = "a\r\nb\rc\nd\r";
+    EXPECT_EQ(withLineBreaks(text, LineBreak::CrLf), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(withLineBreaks(text, LineBreak::Lf), "a\nb\nc\nd\n");
+    EXPECT_EQ(withLineBreaks(text, LineBreak::Cr), "a\rb\rc\rd\r");
+    EXPECT_EQ(withLineBreaks(text, LineBreak::AsTyped), text);
+    EXPECT_EQ(withLineBreaks("\n\n", LineBreak::CrLf), "\r\n\r\n");
 }
 
 // Only regular files are changed; nothing is created, truncated or waited on.

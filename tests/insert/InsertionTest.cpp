@@ -1,4 +1,5 @@
 #include "FakeInsertControls.h"
+#include "FitCases.h"
 #include "Insertion.h"
 #include "InsertBytes.h"
 #include "RecordingFeedback.h"
@@ -290,6 +291,30 @@ TEST_F(Batch, FailedInsertionIsCountedAndNamed) {
     });
     EXPECT_EQ(status, 0);
     EXPECT_TRUE(readFile(big) == std::string(999'990, 'x'));
+}
+
+// The fitting switch and the legacy code page are read from the controls: a Big5 file that
+// cannot hold simplified characters fails untouched and is named; turned off, every file
+// gets the typed bytes.
+TEST_F(Batch, TheFileEncodingSettingsComeFromTheControls) {
+    const std::string big5 = test::inCode("CP950", "[ti:月亮代表我的心]\r\n");
+    const std::string tw = add("tw.lrc");
+    writeFile(tw, big5);
+    const std::string cn = add("cn.lrc");
+    writeFile(cn, "[ti:月亮]\r\n");
+    controls.text = "[by:邓丽君]\n";
+    controls.legacy = charset::LegacyCodePage::Big5;
+    insertion.startOrCancel();
+    EXPECT_THAT(feedback.calls, ElementsAre("show:2", kStarted, "step", "step", "status:加入完成！1个文件失败！",
+                                            "details:失败的文件：\n" + tw + "：文本无法用此文件的编码表示", "hide"));
+    EXPECT_EQ(readFile(tw), big5);
+    EXPECT_EQ(readFile(cn), "[by:邓丽君]\r\n[ti:月亮]\r\n");
+
+    controls.fit = false;
+    insertion.startOrCancel();
+    EXPECT_EQ(insertion.lastFailures(), 0);
+    EXPECT_EQ(readFile(tw), "[by:邓丽君]\n" + big5);
+    EXPECT_EQ(readFile(cn), "[by:邓丽君]\n[by:邓丽君]\r\n[ti:月亮]\r\n");
 }
 
 }  // namespace

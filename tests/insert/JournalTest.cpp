@@ -1,4 +1,5 @@
 #include "FileFailure.h"
+#include "FitCases.h"
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
@@ -112,7 +113,7 @@ const std::string kText = "TEXT";
 
 // A front insertion into path that a kill stops after moving a few pieces: the file is
 // then neither old nor new, and folder holds the stopped process's journal.
-void killMidInsertion(const std::string& folder, const std::string& path) {
+void killMidInsertion(const std::string& folder, const std::string& path, const std::string& text = kText) {
     closeProcessJournal();  // the child must not share this process's journal
     const int status = test::exitStatusInChild([&] {
         setJournalFolder(folder);
@@ -124,7 +125,7 @@ void killMidInsertion(const std::string& folder, const std::string& path) {
         detail::MoveTuning tuning;
         tuning.chunkBytes = kChunk;
         tuning.hooks = &hooks;
-        return detail::insertIntoOpenFile(target, kText, InsertPlacement::Front, tuning);
+        return detail::insertIntoOpenFile(target, text, InsertPlacement::Front, tuning);
     });
     ASSERT_EQ(status, -1);
 }
@@ -144,17 +145,36 @@ public:
 };
 
 TEST_F(Recovery, FinishesAStoppedFrontInsertionOnceAndTellsIt) {
-    const std::string broken = readFile(path);
-    ASSERT_NE(broken, original);
-    ASSERT_NE(broken, kText + original);
-    ASSERT_EQ(namesIn(folder).size(), 1u);
+    // The fixture's stopped insertion, then one into a GBK file with CRLF breaks, whose
+    // journal holds the text as it was written: in GBK, with CRLF.
+    std::string lyrics;
+    while (lyrics.size() < 20 * kChunk) lyrics += test::gbk("[00:12.34]月亮代表我的心\r\n");
+    struct Case {
+        const char* name;
+        std::string content, text, expected;
+    };
+    const Case cases[] = {
+        {"binary", original, kText, kText + original},
+        {"GBK with CRLF", lyrics, "[by:整理者]\n", test::gbk("[by:整理者]\r\n") + lyrics},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (&c != &cases[0]) {
+            writeFile(path, c.content);
+            killMidInsertion(folder, path, c.text);
+        }
+        const std::string broken = readFile(path);
+        ASSERT_NE(broken, c.content);
+        ASSERT_NE(broken, c.expected);
+        ASSERT_EQ(namesIn(folder).size(), 1u);
 
-    const RecoveryReport report = recoverInterruptedInsertions(folder);
-    EXPECT_EQ(readFile(path), kText + original);
-    EXPECT_EQ(report.finished, std::vector<std::string>{path});
-    EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
-    EXPECT_TRUE(namesIn(folder).empty());
-    EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(folder)), "");
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_TRUE(readFile(path) == c.expected);
+        EXPECT_EQ(report.finished, std::vector<std::string>{path});
+        EXPECT_NE(recoveryMessage(report).find(path), std::string::npos);
+        EXPECT_TRUE(namesIn(folder).empty());
+        EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(folder)), "");
+    }
 }
 
 // Another program wrote the file after the stop: the entry is kept, not applied, and
