@@ -9,9 +9,10 @@ namespace quorvel::cli {
 namespace {
 constexpr Command kCommands[] = {
     {"insert", "insert [--end] (--text TEXT | --text-file FILE) [--] FILE...", runInsert},
-    {"tags", "tags FILE...", runTags},
+    {"tags", "tags [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...", runTags},
     {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
-    {"rename", "rename --to FOLDER [--dry-run] [--] FILE...", runRename},
+    {"rename", "rename --to FOLDER [--dry-run] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...",
+     runRename},
 };
 }  // namespace
 
