@@ -26,9 +26,9 @@ constexpr std::size_t kMostLookAhead = 256 * 1024;
 // much: room for the longest text kept in any encoding, with its description before it.
 constexpr std::size_t kFrameCap = 4 * tagtext::kTextCap;
 // What one tag may cost, whatever its size and shape: bytes read from the file (a read of
-// less than kReadSize counting as kReadSize, which bounds the reads too), and bytes restored
-// from an unsynchronised tag held at once. Frames past that are not looked at; frames seeked
-// past are not read and cost nothing.
+// less than kReadSize counting as kReadSize, which bounds the reads too); bytes restored from
+// an unsynchronised tag held at once; bytes inflated from compressed frames. Frames past that
+// are not looked at; frames seeked past are not read and cost nothing.
 constexpr std::uint64_t kMostRead = std::uint64_t{16} << 20;
 constexpr std::size_t kMostHeld = std::size_t{16} << 20;
 // A tag-wide unsynchronised tag past the first read is read through in steps of this much.
@@ -195,12 +195,12 @@ private:
     bool afterFF_ = false;
 };
 
-// Inflates at most kFrameCap bytes. Nothing when the data is not a zlib stream; truncated
+// Inflates at most most bytes. Nothing when the data is not a zlib stream; truncated
 // when the output was capped or the input ended first.
-std::optional<std::string> inflateCapped(std::string_view in, bool& truncated) {
+std::optional<std::string> inflateCapped(std::string_view in, std::size_t most, bool& truncated) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return std::nullopt;
-    std::string out(kFrameCap, '\0');
+    std::string out(most, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     stream.avail_in = static_cast<uInt>(in.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -446,8 +446,14 @@ private:
             data.remove_prefix(extra);
         }
         if (compressed) {
+            // Empty frames do not end the search for their kind, so many small compressed ones
+            // could each inflate the most: the tag's inflating has a budget too, and every
+            // frame costs at least a read's worth of it.
+            if (inflated_ >= kMostHeld) return true;
             truncated = false;
-            std::optional<std::string> out = inflateCapped(data, truncated);
+            std::optional<std::string> out =
+                inflateCapped(data, std::min<std::size_t>(kFrameCap, kMostHeld - inflated_), truncated);
+            inflated_ += std::max(out ? out->size() : 0, kReadSize);
             if (!out) return true;  // unreadable
             inflated = std::move(*out);
             data = inflated;
@@ -530,6 +536,7 @@ private:
     std::size_t finalCount_ = 0;
     bool yearFromTimestamp_ = false;
     std::optional<Pending> pending_[kSlots];
+    std::size_t inflated_ = 0;  // bytes inflated from compressed frames
 };
 
 // The tag-level layout: version, unsynchronisation, extended header. Unknown versions have an

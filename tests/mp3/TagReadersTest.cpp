@@ -539,6 +539,16 @@ std::vector<BoundedCase> boundedCases() {
              return BoundedFile{{{0, id3v2(3, bomb + titleAndArtist())}}, 10 + bomb.size() + titleAndArtist().size()};
          },
          std::string(tagtext::kTextCap, 'A'), 3, 128 * 1024},
+        // Compressed frames that give no title do not stop the search for one; past the
+        // inflating budget they are not inflated.
+        {"ThousandCompressedEmptyTitlesBeforeTitle",
+         [] {
+             const std::string empty = frame(3, "TIT2", bigEndian(1, 4) + deflatedText('x', 0), 0x0080);
+             std::string frames;
+             for (int i = 0; i < 1000; ++i) frames += empty;
+             return BoundedFile{{{0, id3v2(3, frames + titleAndArtist())}}, 10 + frames.size() + 21};
+         },
+         "Title", 10, 10 + 1000 * 30 + 256 * 1024},
         {"HugeTitle",
          [] {
              return BoundedFile{{{0, id3v2(3, frame(3, "TIT2", text(std::string(8 * kMiB, 'B'))))}}, 8 * kMiB + 21};
