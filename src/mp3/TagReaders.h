@@ -46,9 +46,9 @@ TagInfo ReadId3v1Tag(const std::string& path, charset::LegacyCodePage page = cha
 // text, genre, encoded by, copyright, user URL, each the first value of the first readable
 // frame of its kind that is not empty, empty when there is none. The year is TYER's, else the
 // year of TDRC (v2.4's recording time). Any file that begins with "ID3" gives the "v2," form,
-// even when no frame can be read. Whatever the file, it costs at most 16 MiB read and a few
-// MiB of memory: frames past that are not seen, skipped frames are not read, and every text
-// is capped (tagtext::kTextCap).
+// even when no frame can be read. Whatever the file, it costs at most 16 MiB read from it,
+// 16 MiB of unsynchronised bytes held at once and 16 MiB inflated: frames past that are not
+// seen, skipped frames are not read, and every text is capped (tagtext::kTextCap).
 TagInfo ReadId3v2Tag(const std::string& path, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage);
 
 // Both readers, ID3v1 first. A missing file gives "文件不存在!"; an ID3v2 tag wins over an
