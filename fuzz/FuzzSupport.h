@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,11 @@ inline bool isUtf8(std::string_view s) {
         i += length;
     }
     return true;
+}
+
+// A legacy code page picked by something about the input other than its bytes.
+inline quorvel::charset::LegacyCodePage pageFor(std::size_t size) {
+    return quorvel::charset::kLegacyCodePages[size % std::size(quorvel::charset::kLegacyCodePages)];
 }
 
 inline std::string joined(std::string_view prefix, std::initializer_list<const std::string*> values) {

@@ -13,5 +13,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     // Reading the file and reading its bytes are the same thing.
     FUZZ_REQUIRE(quorvel::ParseId3v1Tag(bytes).summary == tag.summary);
+    // Every legacy code page gives a well-formed result with the same numbers.
+    const quorvel::TagInfo legacy = quorvel::ParseId3v1Tag(bytes, fuzzsupport::pageFor(size));
+    fuzzsupport::checkTag(legacy);
+    FUZZ_REQUIRE(legacy.kind == tag.kind && legacy.track == tag.track && legacy.genre == tag.genre);
     return 0;
 }

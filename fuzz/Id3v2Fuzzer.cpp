@@ -9,10 +9,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_REQUIRE((tag.kind == quorvel::TagInfo::Kind::Id3v2) == bytes.starts_with("ID3"));
     // Reading the file and reading its bytes are the same thing.
     FUZZ_REQUIRE(quorvel::ParseId3v2Tag(bytes).summary == tag.summary);
-    // Whatever the bytes, a few reads.
+    // Whatever the bytes, the reads stay within the budget of 16 MiB counted in reads of at
+    // least 4 KiB.
     const quorvel::tagfile::ReadOnlyFile file(path);
     FUZZ_REQUIRE(quorvel::filereaders::id3v2(file).summary == tag.summary);
-    FUZZ_REQUIRE(file.reads() <= 32);
+    FUZZ_REQUIRE(file.reads() <= 1 + (16 << 20) / 4096);
+
+    // Every legacy code page gives a well-formed result of the same shape.
+    const quorvel::charset::LegacyCodePage page = fuzzsupport::pageFor(size);
+    const quorvel::TagInfo legacy = quorvel::ParseId3v2Tag(bytes, page);
+    fuzzsupport::checkTag(legacy);
+    FUZZ_REQUIRE(legacy.kind == tag.kind);
 
     // The summary of both readers: an ID3v2 tag wins, else whatever ID3v1 found.
     const quorvel::TagInfo both = quorvel::SummarizeTags(path);

@@ -186,6 +186,7 @@ void MainWindow::createCommands(Services services) {
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
+    rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
     help_ = std::make_unique<HelpCommands>(*feedback_, services.desktop, programDir_, services.companionImage);

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "LegacyOption.h"
 #include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
@@ -22,6 +23,7 @@ namespace {
 struct Request {
     std::string folder;
     bool dryRun = false;
+    charset::LegacyCodePage legacy = charset::kDefaultLegacyCodePage;
     std::vector<std::string> files;
 };
 
@@ -37,12 +39,18 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     bool operandsOnly = false;
     for (int i = 0; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        std::string error;
         if (operandsOnly || arg.size() < 2 || arg[0] != '-') {
             request.files.emplace_back(arg);
         } else if (arg == "--") {
             operandsOnly = true;
         } else if (arg == "--dry-run") {
             request.dryRun = true;
+        } else if (takeLegacyEncoding(argc, argv, i, request.legacy, error)) {
+            if (!error.empty()) {
+                exitStatus = usageError(error);
+                return std::nullopt;
+            }
         } else if (arg == "--to" || arg.starts_with("--to=")) {
             if (folder) {
                 exitStatus = usageError("--to given twice");
@@ -102,6 +110,7 @@ int runRename(int argc, char** argv) {
     RunTracker tracker;
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);
+    rename.legacyCodePage = [page = request->legacy] { return page; };
     std::string line;
     rename.onEntry = [&line](const RenameOutcome& outcome) {
         if (outcome.error == 0) {

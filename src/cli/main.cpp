@@ -11,9 +11,10 @@ constexpr Command kCommands[] = {
     {"insert",
      "insert [--end] [--as-typed] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--dry-run] (--text TEXT | --text-file FILE) [--] FILE...",
      runInsert},
-    {"tags", "tags FILE...", runTags},
+    {"tags", "tags [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...", runTags},
     {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
-    {"rename", "rename --to FOLDER [--dry-run] [--] FILE...", runRename},
+    {"rename", "rename --to FOLDER [--dry-run] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...",
+     runRename},
     {"recovery", "recovery [--forget PATH]", runRecovery},
 };
 }  // namespace

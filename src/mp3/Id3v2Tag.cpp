@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -14,16 +15,22 @@ namespace quorvel {
 namespace {
 
 constexpr std::size_t kTagHeaderSize = 10;
-// The first read takes in a small tag whole, or the frames before a picture; a later one the
-// frames that follow a skipped frame. Small, because copying bytes nobody needs costs too.
+// The first read takes in a small tag whole, or the frames before a picture. Small, because
+// copying bytes nobody needs costs too.
 constexpr std::size_t kFirstRead = 1024;
+// A later read takes what was asked for and this much more, for the frames that usually
+// follow; more, up to kMostLookAhead, while the walk keeps reading on from where it is.
 constexpr std::size_t kReadSize = 4096;
+constexpr std::size_t kMostLookAhead = 256 * 1024;
 // Of a wanted frame at most this much is read, and a compressed one inflates to at most this
 // much: room for the longest text kept in any encoding, with its description before it.
 constexpr std::size_t kFrameCap = 4 * tagtext::kTextCap;
-// What one tag may cost, whatever its size and shape; frames past that are not looked at.
-constexpr unsigned kMostReads = 32;
-constexpr std::uint64_t kMostBytes = std::uint64_t{4} << 20;
+// What one tag may cost, whatever its size and shape: bytes read from the file (a read of
+// less than kReadSize counting as kReadSize, which bounds the reads too); bytes restored from
+// an unsynchronised tag held at once; bytes inflated from compressed frames. Frames past that
+// are not looked at; frames seeked past are not read and cost nothing.
+constexpr std::uint64_t kMostRead = std::uint64_t{16} << 20;
+constexpr std::size_t kMostHeld = std::size_t{16} << 20;
 // A tag-wide unsynchronised tag past the first read is read through in steps of this much.
 constexpr std::size_t kStreamStep = 256 * 1024;
 
@@ -48,32 +55,45 @@ std::optional<std::uint32_t> syncSafe(std::string_view four) {
 // Undoes unsynchronisation: the zero byte written after every 0xFF goes again. afterFF
 // carries the state from one piece of a stream to the next.
 void resynchronise(std::string_view bytes, std::string& out, bool& afterFF) {
-    for (const char c : bytes) {
-        if (afterFF && c == '\0') {
-            afterFF = false;
-            continue;
+    std::size_t i = 0;
+    if (afterFF && !bytes.empty()) {
+        if (bytes[0] == '\0') i = 1;
+        afterFF = false;
+    }
+    while (i < bytes.size()) {
+        const void* ff = std::memchr(bytes.data() + i, 0xFF, bytes.size() - i);
+        if (ff == nullptr) {
+            out.append(bytes.substr(i));
+            return;
         }
-        out += c;
-        afterFF = static_cast<unsigned char>(c) == 0xFF;
+        const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(ff) - bytes.data()) + 1;
+        out.append(bytes.substr(i, next - i));
+        i = next;
+        if (i == bytes.size()) {
+            afterFF = true;
+            return;
+        }
+        if (bytes[i] == '\0') ++i;
     }
 }
 
 // The bytes of a tag after its header, by position in the tag, read as the walk asks for them
 // and within the budget. Tag-wide unsynchronisation (v2.2, v2.3) is undone on the way; frame
-// sizes count the bytes it restores, so such a tag is read through in order, never skipped,
-// and only as far as the budget goes.
+// sizes count the bytes it restores, so such a tag is read through in order as a stream, of
+// which only the part from the frame in hand on is held.
 class TagBytes {
 public:
     // first: the file's first bytes, already read; tagEnd: the file offset where the tag ends.
     TagBytes(const tagfile::ByteSource& source, std::string first, std::uint64_t tagEnd, bool unsynchronised)
-        : source_(source), tagEnd_(tagEnd), unsynchronised_(unsynchronised) {
+        : source_(source), tagEnd_(tagEnd), unsynchronised_(unsynchronised), bytesRead_(first.size()) {
         if (!unsynchronised_) {
-            buffer_ = std::move(first);
+            windows_[0].bytes = std::move(first);
             return;
         }
         const std::size_t rawEnd = static_cast<std::size_t>(std::min<std::uint64_t>(first.size(), tagEnd_));
-        resynchronise(std::string_view(first).substr(kTagHeaderSize, rawEnd - kTagHeaderSize), buffer_, afterFF_);
-        rawNext_ = rawEnd;
+        if (rawEnd > kTagHeaderSize)
+            resynchronise(std::string_view(first).substr(kTagHeaderSize, rawEnd - kTagHeaderSize), stream_, afterFF_);
+        rawNext_ = std::max(rawEnd, kTagHeaderSize);
     }
 
     // Up to length bytes from pos; fewer at the end of the tag or once the budget is spent.
@@ -82,68 +102,105 @@ public:
         return unsynchronised_ ? restoredAt(pos, length) : storedAt(kTagHeaderSize + pos, length);
     }
 
+    // Nothing before pos will be asked for again.
+    void release(std::uint64_t pos) { keepFrom_ = std::max(keepFrom_, pos); }
+
 private:
+    struct Window {
+        std::string bytes;
+        std::uint64_t offset = 0;
+        bool holds(std::uint64_t from, std::size_t length) const {
+            return from >= offset && from + length <= offset + bytes.size();
+        }
+    };
+
+    // Two windows, so that a look ahead at a later frame does not throw away the one in hand.
     std::string_view storedAt(std::uint64_t offset, std::size_t length) {
         if (offset >= tagEnd_) return {};
         length = static_cast<std::size_t>(std::min<std::uint64_t>(length, tagEnd_ - offset));
-        if (offset < bufferPos_ || offset + length > bufferPos_ + buffer_.size()) {
-            // The next frames usually follow, so the read goes on past what was asked for.
-            buffer_.clear();
-            bufferPos_ = offset;
-            read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(length + kReadSize, tagEnd_ - offset)),
-                 buffer_);
+        for (std::size_t k = 0; k < 2; ++k) {
+            const Window& window = windows_[k];
+            if (window.holds(offset, length)) {
+                recent_ = k;
+                return std::string_view(window.bytes).substr(static_cast<std::size_t>(offset - window.offset), length);
+            }
         }
-        return std::string_view(buffer_).substr(static_cast<std::size_t>(offset - bufferPos_), length);
+        // A read just past the recent window means small frames one after the other: read
+        // further each time. A longer jump means a large frame was seeked past: a small read
+        // again.
+        const Window& last = windows_[recent_];
+        const bool readingOn = offset >= last.offset && offset <= last.offset + last.bytes.size() + kReadSize;
+        lookAhead_ = readingOn ? std::min(2 * lookAhead_, kMostLookAhead) : kReadSize;
+        recent_ = 1 - recent_;
+        Window& window = windows_[recent_];
+        window.bytes.clear();
+        window.offset = offset;
+        read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(length + lookAhead_, tagEnd_ - offset)),
+             window.bytes);
+        return std::string_view(window.bytes).substr(0, length);
     }
 
-    // Everything restored so far stays: the budget bounds it, and a look ahead may come back.
     std::string_view restoredAt(std::uint64_t pos, std::size_t length) {
+        dropBefore(keepFrom_);
         std::string raw;
-        while (buffer_.size() < pos + length && rawNext_ < tagEnd_) {
+        while (streamPos_ + stream_.size() < pos + length && rawNext_ < tagEnd_ && stream_.size() < kMostHeld) {
             raw.clear();
             const std::size_t got =
                 read(rawNext_, static_cast<std::size_t>(std::min<std::uint64_t>(kStreamStep, tagEnd_ - rawNext_)), raw);
             if (got == 0) break;
             rawNext_ += got;
-            resynchronise(raw, buffer_, afterFF_);
+            resynchronise(raw, stream_, afterFF_);
+            dropBefore(keepFrom_);
         }
-        if (pos >= buffer_.size()) return {};
-        return std::string_view(buffer_).substr(static_cast<std::size_t>(pos), length);
+        if (pos < streamPos_ || pos >= streamPos_ + stream_.size()) return {};
+        return std::string_view(stream_).substr(static_cast<std::size_t>(pos - streamPos_), length);
+    }
+
+    void dropBefore(std::uint64_t pos) {
+        if (pos <= streamPos_) return;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(pos - streamPos_, stream_.size()));
+        stream_.erase(0, n);
+        streamPos_ += n;
     }
 
     // Appends up to length bytes from the file at offset to out; how many it got.
     std::size_t read(std::uint64_t offset, std::size_t length, std::string& out) {
-        if (reads_ >= kMostReads || bytes_ >= kMostBytes) return 0;
-        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMostBytes - bytes_));
+        if (bytesRead_ >= kMostRead) return 0;
+        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMostRead - bytesRead_));
         const std::size_t start = out.size();
         out.resize(start + length);
         std::size_t got = 0;
         if (!source_.readAt(offset, out.data() + start, length, got)) got = 0;
         out.resize(start + got);
-        ++reads_;
-        bytes_ += length;
+        // A short read near the end of the tag counts as a whole one, so that the budget also
+        // bounds the number of reads.
+        bytesRead_ += std::max(length, kReadSize);
         return got;
     }
 
     const tagfile::ByteSource& source_;
     const std::uint64_t tagEnd_;
     const bool unsynchronised_;
-    // Stored tags: the file's bytes from offset bufferPos_. Unsynchronised tags: the restored
-    // bytes from the tag's start, read from the file up to rawNext_.
-    std::string buffer_;
-    std::uint64_t bufferPos_ = 0;
+    std::uint64_t bytesRead_;  // asked of the file so far
+    // Stored tags: file bytes by file offset.
+    Window windows_[2];
+    std::size_t recent_ = 0;
+    std::size_t lookAhead_ = kReadSize;
+    // Unsynchronised tags: the restored bytes from position streamPos_, read from the file up
+    // to rawNext_.
+    std::string stream_;
+    std::uint64_t streamPos_ = 0;
+    std::uint64_t keepFrom_ = 0;
     std::uint64_t rawNext_ = 0;
     bool afterFF_ = false;
-    unsigned reads_ = 1;  // the first read
-    std::uint64_t bytes_ = kFirstRead;
 };
 
-// Inflates at most kFrameCap bytes. Nothing when the data is not a zlib stream; truncated
+// Inflates at most most bytes. Nothing when the data is not a zlib stream; truncated
 // when the output was capped or the input ended first.
-std::optional<std::string> inflateCapped(std::string_view in, bool& truncated) {
+std::optional<std::string> inflateCapped(std::string_view in, std::size_t most, bool& truncated) {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK) return std::nullopt;
-    std::string out(kFrameCap, '\0');
+    std::string out(most, '\0');
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
     stream.avail_in = static_cast<uInt>(in.size());
     stream.next_out = reinterpret_cast<Bytef*>(out.data());
@@ -212,17 +269,15 @@ std::string_view takeTerminated(std::string_view& rest, unsigned char encoding, 
     return text;
 }
 
-std::string decodeText(unsigned char encoding, std::string_view bytes, bool cut) {
+// Encodings 1 to 3; encoding-0 texts wait for the whole tag (see FrameWalk::finish).
+std::string decodeWide(unsigned char encoding, std::string_view bytes, bool cut) {
+    const bool littleMark = bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE;
+    const bool bigMark = bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF;
     switch (encoding) {
-    case 0:
-        return tagtext::fromEightBit(bytes, cut);
-    case 1:
-    case 2:  // big-endian by the standard, but written in either order, sometimes with a mark
-        if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFF && byteAt(bytes, 1) == 0xFE)
-            return tagtext::fromUtf16(bytes.substr(2), false, cut);
-        if (bytes.size() >= 2 && byteAt(bytes, 0) == 0xFE && byteAt(bytes, 1) == 0xFF)
-            return tagtext::fromUtf16(bytes.substr(2), true, cut);
-        return tagtext::fromUtf16(bytes, tagtext::looksBigEndian(bytes), cut);
+    case 1:  // UTF-16 with a byte-order mark, which writers sometimes leave out
+    case 2:  // UTF-16BE; a mark, where a writer put one, still tells
+        if (littleMark || bigMark) return tagtext::fromUtf16(bytes.substr(2), bigMark, cut);
+        return tagtext::fromUtf16(bytes, encoding == 2 || tagtext::looksBigEndian(bytes), cut);
     case 3:
         return tagtext::fromUtf8(bytes, cut);
     default:
@@ -230,27 +285,27 @@ std::string decodeText(unsigned char encoding, std::string_view bytes, bool cut)
     }
 }
 
-// The value a frame gives. truncated: data is only the frame's start.
-std::string frameValue(std::string_view data, Layout layout, bool truncated) {
+// The text of a frame, still in its encoding: its first value, after the description in the
+// frames that have one. cut: the bytes end where the frame's start that was read ends.
+struct RawText {
+    unsigned char encoding = 0;
+    std::string_view bytes;
+    bool cut = false;
+};
+
+RawText frameText(std::string_view data, Layout layout, bool truncated) {
     if (data.empty()) return {};
     const unsigned char encoding = byteAt(data, 0);
     std::string_view rest = data.substr(1);
     bool terminated = false;
     auto text = [&](unsigned char textEncoding) {
         const std::string_view bytes = takeTerminated(rest, textEncoding, terminated);
-        return decodeText(textEncoding, bytes, truncated && !terminated);
+        return RawText{textEncoding, bytes, truncated && !terminated};
     };
     switch (layout) {
     case Layout::Text:
+    case Layout::Timestamp:
         return text(encoding);
-    case Layout::Timestamp: {
-        std::string time = text(encoding);
-        const bool yearFirst = time.size() >= 4 && std::all_of(time.begin(), time.begin() + 4, [](char c) {
-                                   return c >= '0' && c <= '9';
-                               });
-        if (yearFirst) time.resize(4);
-        return time;
-    }
     case Layout::Comment:
         if (rest.size() < 3) return {};
         rest.remove_prefix(3);                      // language
@@ -262,6 +317,14 @@ std::string frameValue(std::string_view data, Layout layout, bool truncated) {
         return text(0);                              // the URL is always 8-bit
     }
     return {};
+}
+
+// The year a recording time begins with, else the time as it is.
+std::string yearOf(std::string time) {
+    const bool yearFirst =
+        time.size() >= 4 && std::all_of(time.begin(), time.begin() + 4, [](char c) { return c >= '0' && c <= '9'; });
+    if (yearFirst) time.resize(4);
+    return time;
 }
 
 struct FrameHeader {
@@ -315,6 +378,7 @@ public:
     // the first bytes that are no frame, or the point where every wanted frame is found.
     void run(std::uint64_t pos) {
         while (finalCount_ < kSlots && pos + headerSize_ <= end_) {
+            bytes_.release(pos);
             const std::string_view raw = bytes_.at(pos, headerSize_);
             if (raw.size() < headerSize_ || raw[0] == '\0') return;  // cut short, or padding
             FrameHeader header = parseHeader(raw, version_);
@@ -331,6 +395,21 @@ public:
                 if (!take(*wanted, pos + headerSize_, header)) return;
             }
             pos = next;
+        }
+    }
+
+    // The 8-bit texts, decoded now that all of them are known: two Chinese characters in a
+    // row in any of them (the one at hand included) mean that a short run between ASCII
+    // letters in another is Chinese too.
+    void finish(charset::LegacyCodePage page) {
+        tagtext::EightBitContext context{page, false};
+        for (const std::optional<Pending>& text : pending_)
+            if (text && tagtext::holdsDoubleByteRun(text->bytes)) context.doubleByteInTag = true;
+        for (std::size_t slot = 0; slot < kSlots; ++slot) {
+            if (!pending_[slot]) continue;
+            const Pending& text = *pending_[slot];
+            std::string value = tagtext::fromEightBit(text.bytes, text.cut, context);
+            tag_.*kSlotField[slot] = text.layout == Layout::Timestamp ? yearOf(std::move(value)) : std::move(value);
         }
     }
 
@@ -367,14 +446,31 @@ private:
             data.remove_prefix(extra);
         }
         if (compressed) {
+            // Empty frames do not end the search for their kind, so many small compressed ones
+            // could each inflate the most: the tag's inflating has a budget too, and every
+            // frame costs at least a read's worth of it.
+            if (inflated_ >= kMostHeld) return true;
             truncated = false;
-            std::optional<std::string> out = inflateCapped(data, truncated);
+            std::optional<std::string> out =
+                inflateCapped(data, std::min<std::size_t>(kFrameCap, kMostHeld - inflated_), truncated);
+            inflated_ += std::max(out ? out->size() : 0, kReadSize);
             if (!out) return true;  // unreadable
             inflated = std::move(*out);
             data = inflated;
         }
 
-        tag_.*kSlotField[wanted.slot] = frameValue(data, wanted.layout, truncated);
+        // A frame that gives no text is as good as absent: a later one of its kind counts.
+        const RawText text = frameText(data, wanted.layout, truncated);
+        if (text.bytes.empty()) return true;
+        if (text.encoding == 0) {
+            // Never empty once decoded: every byte gives a character in some reading.
+            pending_[wanted.slot] = Pending{std::string(text.bytes), text.cut, wanted.layout};
+        } else {
+            std::string value = decodeWide(text.encoding, text.bytes, text.cut);
+            if (value.empty()) return true;
+            tag_.*kSlotField[wanted.slot] = provisional ? yearOf(std::move(value)) : std::move(value);
+            pending_[wanted.slot].reset();
+        }
         if (provisional) {
             yearFromTimestamp_ = true;
         } else {
@@ -423,6 +519,13 @@ private:
         return depth > 0 && headerOrPaddingAt(next, depth - 1);
     }
 
+    // An 8-bit text as the frame holds it.
+    struct Pending {
+        std::string bytes;
+        bool cut;
+        Layout layout;
+    };
+
     TagBytes& bytes_;
     const int version_;
     const bool tagUnsynchronised_;
@@ -432,11 +535,13 @@ private:
     bool final_[kSlots] = {};
     std::size_t finalCount_ = 0;
     bool yearFromTimestamp_ = false;
+    std::optional<Pending> pending_[kSlots];
+    std::size_t inflated_ = 0;  // bytes inflated from compressed frames
 };
 
 // The tag-level layout: version, unsynchronisation, extended header. Unknown versions have an
 // unknown layout and a size with a top bit set is a damaged header: no frame is read then.
-void readFrames(const tagfile::ByteSource& source, std::string first, TagInfo& tag) {
+void readFrames(const tagfile::ByteSource& source, std::string first, charset::LegacyCodePage page, TagInfo& tag) {
     if (first.size() < kTagHeaderSize) return;
     const std::string_view header(first.data(), kTagHeaderSize);
     const int version = byteAt(header, 3);
@@ -466,14 +571,16 @@ void readFrames(const tagfile::ByteSource& source, std::string first, TagInfo& t
         if (extendedSize < 4 || extendedSize > *size) return;
         pos = extendedSize;
     }
-    FrameWalk(bytes, version, tagUnsynchronised, *size, tag).run(pos);
+    FrameWalk walk(bytes, version, tagUnsynchronised, *size, tag);
+    walk.run(pos);
+    walk.finish(page);
 }
 
 }  // namespace
 
 namespace filereaders {
 
-TagInfo id3v2(const tagfile::ByteSource& source) {
+TagInfo id3v2(const tagfile::ByteSource& source, charset::LegacyCodePage page) {
     std::string first(static_cast<std::size_t>(std::min<std::uint64_t>(source.size(), kFirstRead)), '\0');
     std::size_t got = 0;
     if (!source.readAt(0, first.data(), first.size(), got)) return {};
@@ -481,19 +588,21 @@ TagInfo id3v2(const tagfile::ByteSource& source) {
     if (!first.starts_with("ID3")) return {};
     TagInfo tag;
     tag.kind = TagInfo::Kind::Id3v2;
-    readFrames(source, std::move(first), tag);
+    readFrames(source, std::move(first), page, tag);
     tag.summary = summarytext::compose(tag);
     return tag;
 }
 
 }  // namespace filereaders
 
-TagInfo ParseId3v2Tag(std::string_view head) { return filereaders::id3v2(tagfile::MemorySource(head)); }
+TagInfo ParseId3v2Tag(std::string_view head, charset::LegacyCodePage page) {
+    return filereaders::id3v2(tagfile::MemorySource(head), page);
+}
 
-TagInfo ReadId3v2Tag(const std::string& path) {
+TagInfo ReadId3v2Tag(const std::string& path, charset::LegacyCodePage page) {
     const tagfile::ReadOnlyFile file(path);
     if (file.status() != tagfile::ReadOnlyFile::Status::Open) return filereaders::notOpen(file);
-    return filereaders::id3v2(file);
+    return filereaders::id3v2(file, page);
 }
 
 }  // namespace quorvel

@@ -133,7 +133,7 @@ RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
 }
 
 TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
-    TagInfo tag = SummarizeTags(path);
+    TagInfo tag = SummarizeTags(path, page_);
     // No tag found may also mean the file could not be read: such a file gets no name.
     if (tag.kind == TagInfo::Kind::NoTag && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 &&
         errno != ENOENT && errno != ENOTDIR)
@@ -250,7 +250,7 @@ void RenameMp3Files::run() {
     }
 
     RenamePlan plan(folder, nameLimitOf(folder));
-    LiveRenameFiles live(files_);
+    LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage);
     DryRunFiles dry(live);
     RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
     const int count = list_.count();

@@ -72,10 +72,11 @@ public:
     }
 };
 
-// The real files; moves never replace a file.
+// The real files; moves never replace a file. Tag texts are read in the given legacy code page.
 class LiveRenameFiles : public RenameFiles {
 public:
-    explicit LiveRenameFiles(FileSystem& files) : files_(files) {}
+    explicit LiveRenameFiles(FileSystem& files, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage)
+        : files_(files), page_(page) {}
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
@@ -83,6 +84,7 @@ public:
 
 private:
     FileSystem& files_;
+    charset::LegacyCodePage page_;
 };
 
 // Moves nothing: keeps the moves of the run so far in memory and answers as the files would
@@ -142,6 +144,9 @@ public:
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
     // Told of every ticked entry once it is done.
     std::function<void(const RenameOutcome&)> onEntry;
+    // The code page of the user's older tags, asked once per run before the first file is
+    // read; GB18030 when not set.
+    std::function<charset::LegacyCodePage()> legacyCodePage;
 
     int lastSucceeded() const { return succeeded_; }
     int lastFailed() const { return failed_; }

@@ -163,6 +163,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, TagToName, ::testing::ValuesIn(tagCases()),
 
 // ---- The command's steps ----
 
+// The window's legacy code page is asked at each run and reads the 8-bit texts of that run.
+TEST_F(Mp3Rename, EachRunReadsOlderTagsInTheLegacyCodePageOfTheMoment) {
+    const test::LegacyText big5 = test::legacyTexts()[0];
+    charset::LegacyCodePage page = charset::LegacyCodePage::Big5;
+    rename.legacyCodePage = [&page] { return page; };
+    file("src/a.mp3", version1(big5.title, big5.artist));
+    EXPECT_EQ(runInto(dir / "out"), "更名结束！1个文件成功，0个文件失败！");
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/後來-劉若英.mp3"));
+
+    // The same bytes read as GB18030 once the choice changes back.
+    page = charset::LegacyCodePage::Gb18030;
+    list.clear();
+    file("src/b.mp3", version1(big5.title + "1", big5.artist));
+    runInto(dir / "out");
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/\uE09Eㄓ1-¼B\u00ADY\u00AD^.mp3"));
+}
+
 TEST_F(Mp3Rename, NothingTickedOnlyReports) {
     const std::string a = file("src/a.mp3", tagged("A", "B"), false);
     runInto(dir / "out");

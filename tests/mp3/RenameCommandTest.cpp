@@ -66,6 +66,8 @@ TEST_F(CliRename, BadInputExitsTwoAndMovesNothing) {
         {{"--to", "out", "--to", "out", "src/a.mp3"}, usage},
         {{"--bogus", "--to", "out", "src/a.mp3"}, usage},
         {{"--dry-run", "src/a.mp3"}, usage},
+        {{"--legacy-encoding", "latin1", "--to", "out", "src/a.mp3"}, usage},
+        {{"--to", "out", "src/a.mp3", "--legacy-encoding"}, usage},
         {{"--to", "/missing", "src/a.mp3", "src/a.mp3", "src/gone.mp3"},
          "quorvel-cli rename: /missing: 文件夹不存在\n"},
         {{"--dry-run", "--to=out/deeper", "src/a.mp3"}, "quorvel-cli rename: out/deeper: 文件夹不存在\n"},
@@ -135,6 +137,30 @@ TEST_F(CliRename, DryRunPrintsExactlyWhatTheRealRunThenDoes) {
               "src/a.mp3\tout/Song-Singer.mp3\nsrc/t.txt\tout/无标题0-无歌手0.mp3\n"
               "out/Here-Now.mp3\tout/Here-Now.mp3\n更名结束！3个文件成功，4个文件失败！\n");
     EXPECT_EQ(readFile(dir / "out/Old-Name.mp3"), "already there");
+}
+
+// Titles and artists in 8-bit slots are read in the code page named, in the dry run as in the
+// real run.
+TEST_F(CliRename, LegacyEncodingNamesTheFilesFromTheirOwnCodePage) {
+    for (const quorvel::test::LegacyText& t : quorvel::test::legacyTexts()) {
+        SCOPED_TRACE(t.name);
+        using namespace quorvel::test;
+        const std::string bytes = id3v2(3, frame(3, "TIT2", text(t.title)) + frame(3, "TPE1", text(t.artist))) + audio();
+        writeFile(dir / "src/v2.mp3", bytes);
+        writeFile(dir / "src/v1.mp3", audio() + id3v1(t.title + " 1", t.artist, "", "", "", 0));
+        const std::string v2Name = std::string(t.titleText) + "-" + t.artistText + ".mp3";
+        const std::string v1Name = std::string(t.titleText) + " 1-" + t.artistText + ".mp3";
+        const std::string expected = "src/v2.mp3\tout/" + v2Name + "\nsrc/v1.mp3\tout/" + v1Name +
+                                     "\n更名结束！2个文件成功，0个文件失败！\n";
+        const Result dry = run(dir, {"--dry-run", "--legacy-encoding", t.option, "--to", "out", "src/v2.mp3", "src/v1.mp3"});
+        EXPECT_EQ(dry.out, expected);
+        const Result real = run(dir, {std::string("--legacy-encoding=") + t.option, "--to", "out", "src/v2.mp3", "src/v1.mp3"});
+        EXPECT_EQ(real.status, 0);
+        EXPECT_EQ(real.out, expected);
+        EXPECT_EQ(readFile(dir / ("out/" + v2Name)), bytes);
+        std::filesystem::remove_all(dir / "out");
+        ::mkdir((dir / "out").c_str(), 0755);
+    }
 }
 
 // Killed at any moment, every file is whole in exactly one place, and nothing else is left

@@ -3,9 +3,12 @@
 // Builds the bytes of ID3 tags for the reader tests, field by field, so each case shows the
 // layout it exercises.
 
+#include "LegacyCodePage.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorvel::test {
 
@@ -107,6 +110,34 @@ inline std::string unsynchronised(std::string_view data) {
 inline std::string id3v2(int version, std::string_view data, unsigned char flags = 0, long declaredSize = -1) {
     const auto size = static_cast<std::uint32_t>(declaredSize < 0 ? data.size() : declaredSize);
     return "ID3" + bytes({version, 0, flags}) + syncSafe(size) + std::string(data);
+}
+
+// ---- Texts in the legacy code pages ----
+
+// A title and an artist as a tagger on a Windows of that code page wrote them into 8-bit slots.
+struct LegacyText {
+    const char* name;
+    charset::LegacyCodePage page;
+    const char* option;  // the word of --legacy-encoding
+    std::string title, artist;
+    const char* titleText;
+    const char* artistText;
+};
+
+inline std::vector<LegacyText> legacyTexts() {
+    using charset::LegacyCodePage;
+    return {
+        {"Big5", LegacyCodePage::Big5, "big5", bytes({0xAB, 0xE1, 0xA8, 0xD3}), bytes({0xBC, 0x42, 0xAD, 0x59, 0xAD, 0x5E}),
+         "後來", "劉若英"},
+        {"ShiftJis", LegacyCodePage::ShiftJis, "shift-jis", bytes({0x8C, 0x51, 0x90, 0xC2, 0x93, 0xFA, 0x98, 0x61}),
+         bytes({0x92, 0xC5, 0x96, 0xBC, 0x97, 0xD1, 0x8C, 0xE7}), "群青日和", "椎名林檎"},
+        {"EucKr", LegacyCodePage::EucKr, "euc-kr", bytes({0xB0, 0xA1, 0xBD, 0xC3, 0xB3, 0xAA}), bytes({0xBC, 0xB1, 0xB9, 0xCC}),
+         "가시나", "선미"},
+        {"Cp1252", LegacyCodePage::Cp1252, "cp1252", "Beyonc" + bytes({0xE9}), "Sin" + bytes({0xE9, 0x61}) + "d O" +
+         bytes({0x92}) + "Connor", "Beyoncé", "Sinéad O’Connor"},
+        {"Gb18030", LegacyCodePage::Gb18030, "gb18030", bytes({0xBA, 0xF3, 0xC0, 0xB4}),
+         bytes({0xC1, 0xF5, 0xC8, 0xF4, 0xD3, 0xA2}), "后来", "刘若英"},
+    };
 }
 
 }  // namespace quorvel::test

@@ -63,6 +63,8 @@ const std::string kGbTitle = bytes({0xD6, 0xD0, 0xCE, 0xC4, 0xB8, 0xE8, 0xC3, 0x
 const std::string kGbZhong = bytes({0xD6, 0xD0});                                       // 中
 // 30 bytes: ASCII and 喔 (E0 B8), whose bytes would also begin a three-byte UTF-8 character.
 const std::string kFullFieldGb = "Let It Go (Taipei Live) 2019" + bytes({0xE0, 0xB8});
+const std::string kZhouJieLun = bytes({0xD6, 0xDC, 0xBD, 0xDC, 0xC2, 0xD7});  // 周杰伦 in GB18030
+const std::string kQBanLove = "Q" + bytes({0xB0, 0xE6}) + "Love";              // Q版Love in GB18030
 
 std::vector<FileCase> id3v1Cases() {
     std::string gbCut = "a";
@@ -102,6 +104,14 @@ std::vector<FileCase> id3v1Cases() {
          "v1,Françoise,Mötley Crüe,Björk,,Déjà vu,0,0"},
         {"Gb18030CharacterEndingFullFieldKept", audio() + id3v1(kFullFieldGb, "S", "", "", "", 0),
          "v1,Let It Go (Taipei Live) 2019喔,S,,,,0,0"},
+        {"WesternFieldsWithAccentsInsideWordsStayLatin1",
+         audio() + id3v1("Can\xE7\xE3o do Mar", "Gr\xF6\xDF" "e", "S\xFC\xDF" "er", "", "Cora\xE7\xF5" "es", 0),
+         "v1,Canção do Mar,Größe,Süßer,,Corações,0,0"},
+        // Two Chinese characters in a row in the artist say how the title's one is meant.
+        {"ShortRunInTitleChineseWhenArtistIsChinese", audio() + id3v1(kQBanLove, kZhouJieLun, "", "", "", 0),
+         "v1,Q版Love,周杰伦,,,,0,0"},
+        {"ShortRunInTitleLatin1WhenNoFieldIsChinese", audio() + id3v1(kQBanLove, "Jay", "", "", "", 0),
+         "v1,Q°æLove,Jay,,,,0,0"},
         {"FileOfExactly128Bytes", tag, "v1,Song,Singer,Album,1999,Nice,0,17"},
         {"FileShorterThanBlockHasNoTag", tag.substr(0, 100), ""},
         {"EmptyFile", "", ""},
@@ -287,9 +297,46 @@ std::vector<FileCase> realWorldCases() {
          "v2,Hello,,,,,,,,,"},
         {"Utf16WithoutMarkChineseEitherOrder",
          id3v2(3, frame(3, "TIT2", text(utf16(u"千本桜", false, false), 1)) +
-                      frame(3, "TPE1", text(utf16(u"初音ミク", true, false), 2)) +
-                      frame(3, "TALB", text(utf16(u"Album", false, false), 2))),
+                      frame(3, "TPE1", text(utf16(u"初音ミク", true, false), 1)) +
+                      frame(3, "TALB", text(utf16(u"Album", true, false), 1))),
          "v2,千本桜,初音ミク,Album,,,,,,,"},
+        // Encoding 2 is big-endian, whatever its characters would look like the other way round.
+        {"Utf16BigEndianOfTheStandard",
+         id3v2(4, frame(4, "TIT2", text(utf16(u"一路向北", true, false), 2)) +
+                      frame(4, "TPE1", text(utf16(u"가시나", true, false), 2)) +
+                      frame(4, "TALB", text(utf16(u"最长的电影", true, false), 2)) +
+                      frame(4, "TCON", text(utf16(u"言", true, false), 2))),
+         "v2,一路向北,가시나,最长的电影,,,,言,,,"},
+        {"Utf16BigEndianMarkDroppedAndLittleEndianMarkHonoured",
+         id3v2(4, frame(4, "TIT2", text(utf16(u"开始", true, true), 2)) +
+                      frame(4, "TPE1", text(utf16(u"Band", false, true), 2))),
+         "v2,开始,Band,,,,,,,,"},
+        {"Utf16BigEndianWithoutMarkInEncoding1",
+         id3v2(3, frame(3, "TIT2", text(utf16(u"一路向北", true, false), 1)) +
+                      frame(3, "TPE1", text(utf16(u"最长的电影", true, false), 1))),
+         "v2,一路向北,最长的电影,,,,,,,,"},
+        // A frame that gives no text does not hide a later one of its kind.
+        {"EmptyFramesThenRealOnes",
+         id3v2(3, frame(3, "TIT2", text("")) + frame(3, "TPE1", text(utf16(u"", false, true), 1)) +
+                      frame(3, "COMM", comment("eng", "", "")) + frame(3, "TYER", text("", 3)) +
+                      frame(3, "TIT2", text("Title")) + frame(3, "TPE1", text("Band")) +
+                      frame(3, "COMM", comment("eng", "", "Comment")) + frame(3, "TYER", text("1999"))),
+         "v2,Title,Band,,,1999,Comment,,,,"},
+        {"EmptyRecordingTimeThenYear",
+         id3v2(4, frame(4, "TDRC", text("")) + frame(4, "TDRC", text("2004-05-06"))), "v2,,,,,2004,,,,,"},
+        {"WesternTextsStayLatin1",
+         id3v2(3, frame(3, "TIT2", text("Can\xE7\xE3o do Mar")) + frame(3, "TPE1", text("A\xC7\xC3O")) +
+                      frame(3, "TALB", text("S\xFC\xDF" "er die Glocken nie klingen"))),
+         "v2,Canção do Mar,AÇÃO,Süßer die Glocken nie klingen,,,,,,,"},
+        // Chinese in any 8-bit text of the tag, before or after, decides a short run elsewhere;
+        // the text itself counts too.
+        {"ShortRunChineseWhenALaterTextIsChinese",
+         id3v2(3, frame(3, "TIT2", text(kQBanLove)) + frame(3, "TPE1", text(kZhouJieLun))), "v2,Q版Love,周杰伦,,,,,,,,"},
+        {"ShortRunChineseWhenItsOwnTextIsChinese", id3v2(3, frame(3, "TIT2", text(kZhouJieLun + kQBanLove))),
+         "v2,周杰伦Q版Love,,,,,,,,,"},
+        {"ShortRunLatin1WhenOnlyAUtf16TextIsChinese",
+         id3v2(3, frame(3, "TIT2", text(kQBanLove)) + frame(3, "TPE1", text(utf16(u"周杰伦", false, true), 1))),
+         "v2,Q°æLove,周杰伦,,,,,,,,"},
         {"V24PlainSizeWithTopBitSet",
          id3v2(4, frame(3, "TIT2", text(title200)) + frame(4, "TPE1", text("Band"))), "v2," + title200 + ",Band,,,,,,,,"},
         {"V24PlainSizesAsITunesWrites",
@@ -332,6 +379,35 @@ TEST(Id3v2Fields, EachValueInItsOwnField) {
     EXPECT_EQ(tag.encodedBy, "Enc");
     EXPECT_EQ(tag.copyright, "2001 Me");
     EXPECT_EQ(tag.userUrl, "http://example.org/");
+}
+
+// ---------------------------------------------------------------- legacy code pages
+
+// 8-bit texts in the chosen legacy code page; UTF-16 and UTF-8 texts whatever it is.
+TEST(LegacyCodePages, EachReaderReadsEightBitTextsInTheChosenPage) {
+    TempDir dir;
+    for (const LegacyText& t : legacyTexts()) {
+        SCOPED_TRACE(t.name);
+        const std::string v1 = audio() + id3v1(t.title, t.artist, "", "", "", 0);
+        const std::string v2 = id3v2(3, frame(3, "TIT2", text(t.title)) + frame(3, "TPE1", text(t.artist)) +
+                                            frame(3, "TALB", text(utf16(u"專輯", false, true), 1)) +
+                                            frame(3, "TCON", text("Рок", 3))) +
+                               audio();
+        const std::string v1Path = dir.write(std::string(t.name) + "-1.mp3", v1);
+        const std::string v2Path = dir.write(std::string(t.name) + "-2.mp3", v2);
+        const std::string v1Summary = "v1," + std::string(t.titleText) + "," + t.artistText + ",,,,0,0";
+        const std::string v2Summary = "v2," + std::string(t.titleText) + "," + t.artistText + ",專輯,,,,Рок,,,";
+        EXPECT_EQ(ReadId3v1Tag(v1Path, t.page).summary, v1Summary);
+        EXPECT_EQ(ParseId3v1Tag(v1, t.page).summary, v1Summary);
+        EXPECT_EQ(SummarizeTags(v1Path, t.page).summary, v1Summary);
+        EXPECT_EQ(ReadId3v2Tag(v2Path, t.page).summary, v2Summary);
+        EXPECT_EQ(ParseId3v2Tag(v2, t.page).summary, v2Summary);
+        EXPECT_EQ(SummarizeTags(v2Path, t.page).summary, v2Summary);
+    }
+    // Left at its default, the legacy code page is GB18030, which takes Big5 bytes for other
+    // characters: the reason the user can choose.
+    const std::string big5 = dir.write("big5.mp3", audio() + id3v1(legacyTexts()[0].title, "", "", "", "", 0));
+    EXPECT_EQ(SummarizeTags(big5).title, "\uE09Eㄓ");
 }
 
 // ---------------------------------------------------------------- bounded work
@@ -403,8 +479,36 @@ std::string pictureStart() { return frameHeader(3, "APIC", kPicture) + text("ima
 // The frames behind a 100 MiB hole ending the picture.
 constexpr std::uint64_t kAfterPicture = 10 + 10 + kPicture;
 
-// Bytes read: the first read and, per later read, what it asked for and 4 KiB more.
+// Bytes read: a small first read and, per later read, what it asked for and 4 KiB more.
 constexpr std::uint64_t kRead = 4096 + 10;
+// What one tag may cost at most, however it is made.
+constexpr std::uint64_t kBudget = 16 * kMiB;
+
+// count frames of size bytes each before the title, their bodies left as holes.
+BoundedFile largeFramesBeforeTitle(int count, std::uint32_t size) {
+    BoundedFile file{{}, 0};
+    std::uint64_t pos = 10;
+    for (int i = 0; i < count; ++i) {
+        file.pieces.push_back({pos, frameHeader(3, "APIC", size)});
+        pos += 10 + size;
+    }
+    file.pieces.push_back({pos, titleAndArtist()});
+    const std::uint64_t tagSize = pos - 10 + titleAndArtist().size() + 100;
+    file.pieces.insert(file.pieces.begin(), {0, id3v2(3, "", 0, static_cast<long>(tagSize))});
+    file.size = 10 + tagSize + 1000;
+    return file;
+}
+
+// Picture bytes in which every fourth is 0xFF, so that unsynchronisation has work to do.
+std::string noisyPicture(std::size_t size) {
+    std::string data(size, '\0');
+    unsigned state = 7;
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1103515245 + 12345;
+        data[i] = i % 4 == 0 ? '\xFF' : static_cast<char>(state >> 16);
+    }
+    return data;
+}
 
 std::vector<BoundedCase> boundedCases() {
     return {
@@ -421,6 +525,10 @@ std::vector<BoundedCase> boundedCases() {
                                 titleAndArtist().size() + kAfterPicture + 1000};
          },
          "Title", 2, 2 * kRead},
+        // Booklet scans before the title: each is seeked past, not read.
+        {"ThirtyTwoLargeFramesBeforeTitle", [] { return largeFramesBeforeTitle(32, 5000); }, "Title", 34,
+         32 * 5010 + kRead},
+        {"SixtyFourPicturesBeforeTitle", [] { return largeFramesBeforeTitle(64, 300 * 1000); }, "Title", 66, 66 * kRead},
         {"HugeDeclaredTagOfPadding",
          [] { return BoundedFile{{{0, id3v2(3, titleAndArtist(), 0, 200 * kMiB)}}, 200 * kMiB + 10}; }, "Title", 1,
          kRead},
@@ -431,11 +539,22 @@ std::vector<BoundedCase> boundedCases() {
              return BoundedFile{{{0, id3v2(3, bomb + titleAndArtist())}}, 10 + bomb.size() + titleAndArtist().size()};
          },
          std::string(tagtext::kTextCap, 'A'), 3, 128 * 1024},
+        // Compressed frames that give no title do not stop the search for one; past the
+        // inflating budget they are not inflated.
+        {"ThousandCompressedEmptyTitlesBeforeTitle",
+         [] {
+             const std::string empty = frame(3, "TIT2", bigEndian(1, 4) + deflatedText('x', 0), 0x0080);
+             std::string frames;
+             for (int i = 0; i < 1000; ++i) frames += empty;
+             return BoundedFile{{{0, id3v2(3, frames + titleAndArtist())}}, 10 + frames.size() + 21};
+         },
+         "Title", 10, 10 + 1000 * 30 + 256 * 1024},
         {"HugeTitle",
          [] {
              return BoundedFile{{{0, id3v2(3, frame(3, "TIT2", text(std::string(8 * kMiB, 'B'))))}}, 8 * kMiB + 21};
          },
-         std::string(tagtext::kTextCap, 'B'), 2, 4 * tagtext::kTextCap + 2 * kRead},
+         std::string(tagtext::kTextCap, 'B'), 2, 4 * tagtext::kTextCap + 3 * kRead},
+        // Small frames one after another are read in ever larger pieces.
         {"ThousandsOfSmallFramesBeforeTitle",
          [] {
              std::string frames;
@@ -443,15 +562,23 @@ std::vector<BoundedCase> boundedCases() {
              frames += titleAndArtist();
              return BoundedFile{{{0, id3v2(3, frames)}}, 10 + frames.size()};
          },
-         "Title", 32, 32 * kRead},
-        {"EndlessSmallFrames",
+         "Title", 10, 10 + 2000 * 44 + 256 * 1024},
+        {"TwoMegabytesOfSmallFramesBeforeTitle",
          [] {
              std::string frames;
              for (int i = 0; i < 200000; ++i) frames += frame(3, "PRIV", "p");
              return BoundedFile{{{0, id3v2(3, frames + titleAndArtist())}}, 10 + frames.size() + 21};
          },
-         std::nullopt, 32, 32 * kRead},
-        // Unsynchronisation hides where frames end, so the tag is read through, within the budget.
+         "Title", 20, 10 + 200000 * 11 + 21 + 256 * 1024},
+        {"SmallFramesPastTheBudget",
+         [] {
+             std::string frames;
+             for (int i = 0; i < 1600000; ++i) frames += frame(3, "PRIV", "p");
+             return BoundedFile{{{0, id3v2(3, frames + titleAndArtist())}}, 10 + frames.size() + 21};
+         },
+         "", 80, kBudget},
+        // Unsynchronisation hides where frames end, so the tag is read through as a stream,
+        // within the budget.
         {"UnsynchronisedTagWithPicture",
          [] {
              const std::uint32_t picture = kMiB;  // 2 MiB unsynchronised
@@ -459,13 +586,21 @@ std::vector<BoundedCase> boundedCases() {
                  unsynchronised(frameHeader(3, "APIC", picture) + std::string(picture, '\xFF') + titleAndArtist());
              return BoundedFile{{{0, id3v2(3, frames, 0x80)}}, 10 + frames.size()};
          },
-         "Title", 32, 4 * kMiB + kRead},
+         "Title", 16, 2 * kMiB + kRead},
+        {"UnsynchronisedFiveMegabytePictureBeforeTitle",
+         [] {
+             const std::uint32_t picture = 5 * 1000 * 1000;
+             const std::string frames =
+                 unsynchronised(frameHeader(3, "APIC", picture) + noisyPicture(picture) + titleAndArtist());
+             return BoundedFile{{{0, id3v2(3, frames, 0x80)}}, 10 + frames.size()};
+         },
+         "Title", 30, 6500 * 1000},
         {"UnsynchronisedTagWithHugePicture",
          [] {
              return BoundedFile{{{0, id3v2(3, unsynchronised(frameHeader(3, "APIC", kPicture)), 0x80, kPicture + 200)}},
                                 kPicture + 300};
          },
-         std::nullopt, 32, 4 * kMiB + kRead},
+         std::nullopt, 70, kBudget},
     };
 }
 
@@ -474,7 +609,7 @@ protected:
     TempDir dir_;
 };
 
-TEST_P(BoundedWork, FewReadsWhateverTheTagDeclares) {
+TEST_P(BoundedWork, ReadsWithinTheBudgetWhateverTheTagDeclares) {
     const BoundedCase& c = GetParam();
     const BoundedFile made = c.make();
     const std::string path = dir_.path("big.mp3");
