@@ -43,6 +43,7 @@ class NoDesktop : public DesktopPort {
     bool openInTextEditor(const std::string&) override { return false; }
     bool startProgram(const std::vector<std::string>&) override { return false; }
     int moveToTrash(const std::string&, quorvel::TrashedItem&) override { return kNoTrash; }
+    bool hasUsableTrash(const std::string&) override { return false; }
     void displayStandby() override {}
 };
 

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 
 #include "Adding.h"
+#include "FailureDialog.h"
 #include "FileListModel.h"
 #include "HelpCommands.h"
 #include "IniFile.h"
@@ -173,6 +174,8 @@ void MainWindow::createControls() {
 
 void MainWindow::createCommands(Services services) {
     feedback_ = std::make_unique<WindowFeedback>(this, statusText_, counter_, progress_);
+    failureLink_ =
+        std::make_unique<FailureLink>(statusBar_, *feedback_, list_, services.desktop, [this] { model_->flush(); });
     textOptions_ = std::make_unique<TextOptions>(settingsPath_);
     textOptions_->setLegacyChanged([this] {
         textconv::displayCodePage() = textOptions_->legacyCodePage();

@@ -24,6 +24,7 @@ namespace quorvel {
 
 class Adding;
 class DesktopPort;
+class FailureLink;
 class FileListModel;
 class FileMenu;
 class FileSystem;
@@ -117,6 +118,7 @@ private:
     std::unique_ptr<FileMenu> fileMenu_;
     std::unique_ptr<OptionsMenu> optionsMenu_;
     std::unique_ptr<HelpMenu> helpMenu_;
+    std::unique_ptr<FailureLink> failureLink_;
 };
 
 }  // namespace quorvel

@@ -124,6 +124,8 @@ bool QtDesktop::startProgram(const std::vector<std::string>& argv) {
 // and where it went is known (an undo puts it back from there).
 int QtDesktop::moveToTrash(const std::string& path, TrashedItem& where) { return DesktopTrash().moveToTrash(path, where); }
 
+bool QtDesktop::hasUsableTrash(const std::string& path) { return DesktopTrash().hasUsableTrash(path); }
+
 void QtDesktop::displayStandby() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
     Display* display = XOpenDisplay(nullptr);

@@ -16,6 +16,7 @@ public:
     bool openInTextEditor(const std::string& path) override;
     bool startProgram(const std::vector<std::string>& argv) override;
     [[nodiscard]] int moveToTrash(const std::string& path, TrashedItem& where) override;
+    bool hasUsableTrash(const std::string& path) override;
     void displayStandby() override;
 };
 

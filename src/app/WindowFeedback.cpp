@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWidget>
 
 namespace quorvel {
 
@@ -64,6 +65,12 @@ void WindowFeedback::setStatus(const std::string& message) {
         status_->setToolTip(QString());
         hasDetails_ = false;
     }
+    if (!failures_.empty()) setStatusFailures({});
+}
+
+void WindowFeedback::setStatusFailures(BatchFailures failures) {
+    failures_ = std::move(failures);
+    if (failuresLink_) failuresLink_->setVisible(!failures_.empty());
 }
 
 void WindowFeedback::setStatusDetails(const std::string& details) {

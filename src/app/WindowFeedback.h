@@ -36,12 +36,17 @@ public:
     ~WindowFeedback() override;
 
     void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
+    // Shown while the status has failed files behind it (see setStatusFailures).
+    void setFailuresLink(QWidget* link) { failuresLink_ = link; }
+    const BatchFailures& statusFailures() const { return failures_; }
+    const std::string& statusText() const { return shownStatus_; }
     // Least time between two real event passes of pumpEvents; the loops call it per entry.
     void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
     static constexpr int kPumpIntervalMs = 10;
 
     void setStatus(const std::string& text) override;
     void setStatusDetails(const std::string& text) override;
+    void setStatusFailures(BatchFailures failures) override;
     void showProgress(int total) override;
     void stepProgress() override;
     void hideProgress() override;
@@ -70,6 +75,8 @@ private:
     long long counted_ = 0; // k of the counter label k/N
     std::string shownStatus_;
     bool hasDetails_ = false;
+    BatchFailures failures_;
+    QWidget* failuresLink_ = nullptr;
     QElapsedTimer sincePump_;
     int pumpIntervalMs_ = kPumpIntervalMs;
 };

@@ -27,10 +27,13 @@ bool BatchRun::pump() {
     return !tracker_.closeRequested();
 }
 
-void BatchRun::report(const std::string& done) {
-    feedback_.setStatus(closingText(done, failureCount()));
-    if (!failures_.empty() || !warnings_.empty())
-        feedback_.setStatusDetails(failureDetails(failures_, warnings_, feedback_));
+void BatchRun::report(const std::string& done) { finish(closingText(done, failureCount())); }
+
+void BatchRun::finish(const std::string& status) {
+    feedback_.setStatus(status);
+    if (failures_.empty() && warnings_.empty()) return;
+    feedback_.setStatusDetails(failureDetails(failures_, warnings_, feedback_));
+    feedback_.setStatusFailures({failures_, warnings_});
 }
 
 std::string closingText(const std::string& done, int failures) {

@@ -38,8 +38,10 @@ public:
     const std::vector<FileFailure>& warnings() const { return warnings_; }
 
     // The closing status: done alone, or done + n + "个文件失败！", with the failed files and
-    // those done with a remark named in the status details.
+    // those done with a remark named in the status details and handed over with it.
     void report(const std::string& done);
+    // The same with a closing status of the command's own.
+    void finish(const std::string& status);
 
 private:
     FeedbackPort& feedback_;

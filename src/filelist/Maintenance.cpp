@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "FileFailure.h"
 #include "SelectionCommands.h"
+#include "TrashSurvey.h"
 
 #include <string_view>
 #include <unordered_set>
@@ -11,7 +12,10 @@ namespace quorvel {
 
 namespace {
 constexpr const char* kReady = "就绪。";
-}
+constexpr const char* kDeleteTitle = "删除文件";
+constexpr const char* kNoTrashQuestion = " 个文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
+constexpr const char* kSomeFilesNoTrashQuestion = "有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
+}  // namespace
 
 void Maintenance::disableWhenEmpty() {
     if (list_.count() != 0) return;
@@ -19,9 +23,10 @@ void Maintenance::disableWhenEmpty() {
     selection_.setSelectAllChecked(false);
 }
 
-template <typename Dispose>
-void Maintenance::removeTicked(const char* done, Dispose dispose) {
+template <typename Prepare, typename Dispose>
+void Maintenance::removeTicked(const char* done, Prepare prepare, Dispose dispose) {
     BatchRun run(feedback_, tracker_);
+    if (!prepare(run)) return;
     const int n = list_.count();
     run.showProgress(list_.checkedCount());
     // From the end, so removing an entry never moves one still to be visited.
@@ -41,24 +46,40 @@ void Maintenance::removeTicked(const char* done, Dispose dispose) {
 }
 
 void Maintenance::removeChecked() {
-    removeTicked("已成功将选中文件从列表里移除。", [](const std::string&, BatchRun&) { return 0; });
+    removeTicked("已成功将选中文件从列表里移除。", [](BatchRun&) { return true; },
+                 [](const std::string&, BatchRun&) { return 0; });
 }
 
 void Maintenance::deleteChecked() {
-    enum class ForGood { NotAsked, Yes, No } forGood = ForGood::NotAsked;
-    removeTicked("已成功将选中文件删除。", [&](const std::string& path, BatchRun&) {
-        if (const int held = files_.heldBack(path)) return held;
-        TrashedItem where;
-        const int err = desktop_.moveToTrash(path, where);
-        if (err != kNoTrash) return err;
-        // Asked once, before the first file would be gone for good.
-        if (forGood == ForGood::NotAsked)
-            forGood = feedback_.askYesNo("有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？",
-                                         "删除文件")
-                          ? ForGood::Yes
-                          : ForGood::No;
-        return forGood == ForGood::Yes ? files_.remove(path) : kNoTrash;
-    });
+    TrashSurvey survey(files_, desktop_);
+    bool forGood = false;
+    enum class Asked { No, Yes, NotAsked } unforeseen = Asked::NotAsked;
+    removeTicked(
+        "已成功将选中文件删除。",
+        [&](BatchRun& run) {
+            // Asked once, before anything is deleted, naming how many files it is about.
+            const int without = survey.countTicked(list_, [&run] {
+                run.updateDisplay();
+                return !run.stopping();
+            });
+            if (run.stopping()) return false;
+            forGood = without > 0 && feedback_.askYesNo(std::to_string(without) + kNoTrashQuestion, kDeleteTitle);
+            return true;
+        },
+        [&](const std::string& path, BatchRun&) {
+            if (const int held = files_.heldBack(path)) return held;
+            TrashedItem where;
+            const int err = desktop_.moveToTrash(path, where);
+            if (err != kNoTrash) return err;
+            if (!survey.counted(path)) {
+                // The trash refused a file the count did not foresee: the user has not agreed to
+                // this one, so the question comes now, once.
+                if (unforeseen == Asked::NotAsked)
+                    unforeseen = feedback_.askYesNo(kSomeFilesNoTrashQuestion, kDeleteTitle) ? Asked::Yes : Asked::No;
+                return unforeseen == Asked::Yes ? files_.remove(path) : kNoTrash;
+            }
+            return forGood ? files_.remove(path) : kNoTrash;
+        });
 }
 
 void Maintenance::dropMissing() {

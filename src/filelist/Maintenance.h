@@ -31,8 +31,9 @@ public:
 
 private:
     // Walks the list from the end; removes each ticked entry for which dispose gives 0.
-    template <typename Dispose>
-    void removeTicked(const char* done, Dispose dispose);
+    // prepare runs first, before the progress shows; false from it ends the command.
+    template <typename Prepare, typename Dispose>
+    void removeTicked(const char* done, Prepare prepare, Dispose dispose);
     void disableWhenEmpty();
     void notOpened(const std::string& path);
 

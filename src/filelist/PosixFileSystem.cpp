@@ -249,6 +249,14 @@ std::int64_t PosixFileSystem::size(const std::string& path) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+int PosixFileSystem::volumeOf(const std::string& path, std::uint64_t& volume) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    volume = static_cast<std::uint64_t>(st.st_dev);
+    return 0;
+}
+
 int PosixFileSystem::listFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
     // Straight from getdents64 into entries, reusing their strings: a scan lists thousands of
     // folders, and opendir would add an fstat and a fcntl to each.

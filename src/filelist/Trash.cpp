@@ -181,6 +181,11 @@ int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::
     return ::renameat(fromDir, from.c_str(), toDir, to.c_str()) == 0 ? 0 : errno;
 }
 
+std::string parentOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
 }  // namespace
 
 std::string homeTrashFolder() {
@@ -191,11 +196,23 @@ std::string homeTrashFolder() {
 
 DesktopTrash::DesktopTrash(std::string homeTrash) : homeTrash_(homeTrash.empty() ? homeTrashFolder() : homeTrash) {}
 
+bool DesktopTrash::hasUsableTrash(const std::string& path) {
+    // Where moveToTrash would fail before it looks for a trash, the trash is not the question.
+    struct stat entry {};
+    if (path.empty() || ::lstat(path.c_str(), &entry) != 0) return true;
+    const std::string realParent = realFolder(parentOf(path));
+    if (realParent.empty()) return true;
+    OpenTrash trash;
+    if (!findTrash(homeTrash_, realParent, entry.st_dev, trash)) return false;
+    // A trash on a volume mounted read-only is found, yet takes nothing.
+    return ::faccessat(trash.files.get(), ".", W_OK, 0) == 0 && ::faccessat(trash.info.get(), ".", W_OK, 0) == 0;
+}
+
 int DesktopTrash::moveToTrash(const std::string& path, TrashedItem& where) {
     if (path.empty()) return ENOENT;
     const auto slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const std::string parent = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const std::string parent = parentOf(path);
     if (name.empty() || name == "." || name == "..") return EISDIR;
     Fd parentFd(::open(parent.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (parentFd.get() < 0) return errno;

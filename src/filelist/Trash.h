@@ -26,6 +26,9 @@ public:
     // kChangedMeanwhile when the entry was swapped for another while it was moved (it is
     // put back where the name is free), or an errno value.
     [[nodiscard]] int moveToTrash(const std::string& path, TrashedItem& where);
+    // Whether moveToTrash would find a trash it can write for a file at path (true when
+    // nothing is there to ask about). Makes the trash folders where moveToTrash would.
+    bool hasUsableTrash(const std::string& path);
 
     // Runs between the check and the move (tests swap the entry there).
     std::function<void()> beforeMove;

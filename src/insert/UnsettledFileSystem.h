@@ -20,6 +20,9 @@ public:
     [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to) override;
     [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
     [[nodiscard]] int remove(const std::string& path) override;
+    [[nodiscard]] int volumeOf(const std::string& path, std::uint64_t& volume) override {
+        return inner_.volumeOf(path, volume);
+    }
     [[nodiscard]] int heldBack(const std::string& path) override { return entries_.check(path); }
 
 private:

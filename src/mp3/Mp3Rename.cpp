@@ -272,8 +272,7 @@ void RenameMp3Files::run() {
     }
     failed_ = run.failureCount();
     run.hideProgress();
-    feedback_.setStatus(renameClosingText(succeeded_, failed_));
-    if (failed_ > 0) feedback_.setStatusDetails(failureDetails(run.failures(), {}, feedback_));
+    run.finish(renameClosingText(succeeded_, failed_));
 }
 
 }  // namespace quorvel

@@ -37,6 +37,9 @@ public:
     // EISDIR for a folder, kNoTrash when its volume has no usable trash, kChangedMeanwhile
     // when another program swapped the entry meanwhile (nothing trashed), or an errno value.
     [[nodiscard]] virtual int moveToTrash(const std::string& path, TrashedItem& where) = 0;
+    // Whether the trash of the volume path lies on would take a file there, by the rule
+    // moveToTrash follows; false where it would answer kNoTrash.
+    virtual bool hasUsableTrash(const std::string& path) = 0;
 
     // Puts the display into standby, where the desktop allows it.
     virtual void displayStandby() = 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BatchFailures.h"
+
 #include <string>
 
 namespace quorvel {
@@ -22,6 +24,9 @@ public:
     virtual void setStatus(const std::string& text) = 0;
     // More about the current status, shown on demand (the status line's tooltip).
     virtual void setStatusDetails(const std::string& text) = 0;
+    // The files behind the closing status just written, for the user to look at and act on;
+    // they go with that status when the next one replaces it.
+    virtual void setStatusFailures(BatchFailures failures) { (void)failures; }
     virtual void showProgress(int total) = 0;
     virtual void stepProgress() = 0;
     virtual void hideProgress() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +32,12 @@ public:
     [[nodiscard]] virtual int copyNoReplace(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual int moveNoReplace(const std::string& from, const std::string& to) = 0;
     [[nodiscard]] virtual int remove(const std::string& path) = 0;
+    // The volume the entry at path (a link itself, not its target) lies on: 0, or ENOENT and
+    // the like, or EISDIR for a folder. Here everything lies on one volume.
+    [[nodiscard]] virtual int volumeOf(const std::string& path, std::uint64_t& volume) {
+        volume = 0;
+        return exists(path) ? 0 : ENOENT;
+    }
     // 0 when the file at path may be moved, copied or deleted now; otherwise why our own
     // commands must leave it alone (kUnsettledInsertion). Asked by commands that dispose of
     // a file by other means (the trash) or only foresee a move (a dry run).

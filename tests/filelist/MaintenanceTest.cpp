@@ -14,6 +14,7 @@
 
 #include <sys/stat.h>
 
+#include <deque>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,7 +99,8 @@ TEST_F(ListCommands, DeleteMovesToTheTrashAndKeepsWhatFailed) {
     const std::string a = file("a"), b = file("b", false), c = file("c"), d = file("d");
     desktop.trash = [&](const std::string& path) { return path == c ? EACCES : files.remove(path); };
     commands.deleteChecked();
-    EXPECT_THAT(desktop.calls, ElementsAre("trash:" + d, "trash:" + c, "trash:" + a));
+    // The volume is asked about once, before the first file goes.
+    EXPECT_THAT(desktop.calls, ElementsAre("hasTrash:" + a, "trash:" + d, "trash:" + c, "trash:" + a));
     EXPECT_THAT(texts(), ElementsAre(b, c + "+"));
     EXPECT_FALSE(test::exists(a));
     EXPECT_TRUE(test::exists(c));
@@ -106,7 +108,78 @@ TEST_F(ListCommands, DeleteMovesToTheTrashAndKeepsWhatFailed) {
                                             "details:失败的文件：\n" + c + "：没有权限"));
 }
 
-// Where a volume has no trash the user is asked once, before anything is gone for good.
+// Before the first delete the ticked files on volumes without a trash are counted, each
+// volume asked about once, and the question names how many; only those are deleted for good
+// when the user agrees. A file the trash refuses against the count is asked about apart.
+TEST_F(ListCommands, DeleteCountsTheFilesWithoutATrashBeforeAsking) {
+    struct Case {
+        const char* name;
+        bool volumeOneHasTrash;
+        bool refusedOnVolumeTwo;        // the trash refuses v2/d although its volume has one
+        std::deque<bool> answers;
+        std::vector<std::string> questions;
+        std::vector<std::string> left;  // file names still there
+        std::string status;
+    };
+    const std::string counted = "askYesNo:删除文件|2 个文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
+    const std::string unforeseen = "askYesNo:删除文件|有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
+    const Case cases[] = {
+        {"agreed", false, false, {true}, {counted}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
+        {"declined", false, false, {false}, {counted}, {"a", "b", "c"}, "已成功将选中文件删除。4个文件失败！"},
+        {"every volume has a trash", true, false, {}, {}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
+        {"agreed, then a refusal not counted", false, true, {true, false}, {counted, unforeseen}, {"c", "d"},
+         "已成功将选中文件删除。3个文件失败！"},
+        {"agreed to both", false, true, {true, true}, {counted, unforeseen}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir root;
+        const std::string v1 = root / "v1", v2 = root / "v2";
+        ASSERT_EQ(::mkdir(v1.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir(v2.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((v1 + "/folder").c_str(), 0700), 0);
+        list.clear();
+        feedback = test::RecordingFeedback();
+        desktop = test::RecordingDesktop();
+        feedback.yesNoAnswers = c.answers;
+        // Ticked: a, b on v1; d on v2; a folder and a missing file on v1, which fail anyway.
+        for (const char* n : {"a", "b", "c"}) writeFile(v1 + "/" + n, n);
+        writeFile(v2 + "/d", "d");
+        for (const std::string& name : {v1 + "/a+", v1 + "/b+", v1 + "/c", v2 + "/d+", v1 + "/folder+", v1 + "/gone+"})
+            fill({name});
+        const auto onV1 = [&](const std::string& path) { return path.starts_with(v1 + "/"); };
+        files.volumeFor = [&](const std::string& path) { return onV1(path) ? 1u : 2u; };
+        desktop.hasTrash = [&](const std::string& path) { return !onV1(path) || c.volumeOneHasTrash; };
+        desktop.trash = [&](const std::string& path) {
+            std::uint64_t volume = 0;
+            if (const int err = files.volumeOf(path, volume)) return err;
+            if ((onV1(path) && !c.volumeOneHasTrash) || (!onV1(path) && c.refusedOnVolumeTwo)) return int(kNoTrash);
+            return files.remove(path);
+        };
+        commands.deleteChecked();
+
+        std::vector<std::string> questions, trashChecks;
+        for (const std::string& call : feedback.calls)
+            if (call.starts_with("askYesNo:")) questions.push_back(call);
+        EXPECT_EQ(questions, c.questions);
+        if (!c.questions.empty()) {
+            EXPECT_EQ(feedback.calls.front(), c.questions.front());  // before the progress
+        }
+        for (const std::string& call : desktop.calls)
+            if (call.starts_with("hasTrash:")) trashChecks.push_back(call);
+        EXPECT_THAT(trashChecks, ElementsAre("hasTrash:" + v1 + "/a", "hasTrash:" + v2 + "/d"));
+        EXPECT_EQ(desktop.calls[2], "trash:" + v1 + "/gone");  // nothing trashed before the count
+        std::vector<std::string> left;
+        for (const char* n : {"a", "b", "c"})
+            if (test::exists(v1 + "/" + n)) left.push_back(n);
+        if (test::exists(v2 + "/d")) left.push_back("d");
+        EXPECT_EQ(left, c.left);
+        EXPECT_EQ(feedback.lastStatus(), c.status);
+    }
+}
+
+// Where the count foresaw nothing, a refusing trash still brings the question, once, before
+// anything is gone for good.
 TEST_F(ListCommands, DeleteWithoutATrashAsksOnceBeforeDeletingForGood) {
     for (const bool yes : {true, false}) {
         SCOPED_TRACE(yes);

@@ -16,6 +16,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,58 @@ TEST(DesktopTrash, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
     });
     if (status == 77) GTEST_SKIP() << "cannot mount a small file system here";
     EXPECT_EQ(status, 0);
+}
+
+// The question asked before a delete follows the trash's own rule: a volume has a usable
+// trash exactly where moveToTrash does not answer kNoTrash. A read-only volume has none, even
+// with a trash folder made before; skipped where the test may not mount small file systems.
+TEST(DesktopTrash, AUsableTrashIsWhereTheTrashTakesTheFile) {
+    TempDir dir;
+    const int status = test::exitStatusInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return 77;
+        const std::string uid = std::to_string(::geteuid());
+        struct Volume {
+            const char* name;
+            bool readOnly;
+            bool trashFolderBefore;
+            bool usable;
+        };
+        const Volume volumes[] = {
+            {"writable", false, false, true},
+            {"read-only", true, false, false},
+            {"read-only with a trash folder", true, true, false},
+        };
+        int failures = 0;
+        for (std::size_t i = 0; i < std::size(volumes); ++i) {
+            const Volume& v = volumes[i];
+            const std::string mnt = dir / ("mnt" + std::to_string(i));
+            if (::mkdir(mnt.c_str(), 0700) != 0 || ::mount("quorvel-test", mnt.c_str(), "tmpfs", 0, "size=1m") != 0)
+                return 77;
+            writeFile(mnt + "/f", "f");
+            if (v.trashFolderBefore) {
+                for (const char* sub : {"", "/files", "/info"})
+                    if (::mkdir((mnt + "/.Trash-" + uid + sub).c_str(), 0700) != 0) return 1;
+            }
+            if (v.readOnly && ::mount(nullptr, mnt.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0) return 77;
+            DesktopTrash trash(dir / "home-trash");
+            const bool usable = trash.hasUsableTrash(mnt + "/f");
+            TrashedItem where;
+            const int moved = trash.moveToTrash(mnt + "/f", where);
+            if (usable != v.usable || (moved == kNoTrash) == usable) {
+                std::fprintf(stderr, "%s: usable %d, moveToTrash %d\n", v.name, usable, moved);
+                ++failures;
+            }
+        }
+        // Nothing there: the trash is not the question.
+        if (!DesktopTrash(dir / "home-trash").hasUsableTrash(dir / "mnt1/missing")) ++failures;
+        return failures == 0 ? 0 : 2;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot mount small file systems here";
+    EXPECT_EQ(status, 0);
+    // A file beside the home trash, on its volume.
+    writeFile(dir / "g", "g");
+    EXPECT_TRUE(DesktopTrash(dir / "home-trash").hasUsableTrash(dir / "g"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,7 @@ namespace quorvel::test {
 
 // The real file system, except that the call with a chosen 1-based number fails with a
 // chosen error, or every call on a chosen path does. Every call is recorded
-// ("move:/a->/b", "copy:...", "remove:/a", "exists:/a", "size:/a", "list:/d").
+// ("move:/a->/b", "copy:...", "remove:/a", "exists:/a", "size:/a", "list:/d", "volume:/a").
 class FailingFileSystem : public FileSystem {
 public:
     int failCall = 0;           // 0: none
@@ -35,6 +36,14 @@ public:
     }
     int remove(const std::string& path) override {
         return fails("remove:" + path, path) ? failError : real_.remove(path);
+    }
+    // The real answer; with volumeFor, the volume it names instead of the real one.
+    std::function<std::uint64_t(const std::string& path)> volumeFor;
+    int volumeOf(const std::string& path, std::uint64_t& volume) override {
+        if (fails("volume:" + path, path)) return failError;
+        const int err = real_.volumeOf(path, volume);
+        if (err == 0 && volumeFor) volume = volumeFor(path);
+        return err;
     }
 
 private:

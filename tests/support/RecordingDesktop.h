@@ -8,7 +8,7 @@
 
 namespace quorvel::test {
 
-// Records every request as one line ("openFolder:/a/", "trash:/a/x.txt", ...). The clipboard
+// Records every request as one line ("openFolder:/a/", "trash:/a/x.txt", "hasTrash:/a", ...). The clipboard
 // is a plain string; trash answers through a script (by default: moved, and the file is
 // really removed so the test sees it gone).
 class RecordingDesktop : public DesktopPort {
@@ -38,6 +38,12 @@ public:
     int moveToTrash(const std::string& path, TrashedItem&) override {
         calls.push_back("trash:" + path);
         return trash ? trash(path) : 0;
+    }
+    // Whether a path's volume has a usable trash; by default every one has.
+    std::function<bool(const std::string& path)> hasTrash;
+    bool hasUsableTrash(const std::string& path) override {
+        calls.push_back("hasTrash:" + path);
+        return hasTrash ? hasTrash(path) : true;
     }
     void displayStandby() override { calls.push_back("standby"); }
 

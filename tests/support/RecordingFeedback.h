@@ -24,6 +24,9 @@ public:
 
     void setStatus(const std::string& text) override { calls.push_back("status:" + text); }
     void setStatusDetails(const std::string& text) override { calls.push_back("details:" + text); }
+    // Kept apart from calls: the details already name the files.
+    void setStatusFailures(BatchFailures failures) override { handedOver = std::move(failures); }
+    BatchFailures handedOver;
     void showProgress(int total) override { calls.push_back("show:" + std::to_string(total)); }
     void stepProgress() override { calls.push_back("step"); }
     void hideProgress() override { calls.push_back("hide"); }
