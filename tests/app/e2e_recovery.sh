@@ -19,9 +19,10 @@ new=$( (printf 'HELLO'; cat "$work/big") | sha256sum | cut -d' ' -f1)
 
 "$cli" insert --text HELLO "$work/big" >/dev/null 2>&1 &
 cli_pid=$!
-# The journal names the file before a byte of it moves; kill once it is there.
-for _ in $(seq 200); do
-  [ -n "$(ls -A "$work/state" 2>/dev/null)" ] && break
+# The file grows only after the journal names it, and its bytes move after that: kill once
+# it has grown, so the kill lands in the move (or after the end, when the run was quick).
+for _ in $(seq 1000); do
+  [ "$(stat -c %s "$work/big")" -gt $((256 << 20)) ] && break
   sleep 0.01
 done
 kill -9 "$cli_pid" 2>/dev/null || true
