@@ -67,6 +67,24 @@ public:
         return outcome;
     }
 
+    // Takes text back out of the file at offset, as an undo does.
+    detail::MoveOutcome remove(const std::string& path, std::size_t offset, const std::string& text,
+                               const detail::MoveTuning& tuning = {}) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
+        detail::EntryPlan plan;
+        FileFacts facts;
+        EXPECT_EQ(factsOf(fd, facts), 0);
+        plan.identity = facts.identity;
+        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+        plan.offset = offset;
+        const detail::MoveOutcome outcome = detail::removeBytesAt(session.journal(), fd, plan, path, text, tuning);
+        ::close(fd);
+        return outcome;
+    }
+
     // Only when no folder is given: a forked child that dies would leave its own behind.
     std::unique_ptr<TempDir> state;
     const std::string folder;
@@ -123,6 +141,25 @@ TEST_P(InsertBytesTable, ShiftsTheTailAndKeepsTheHead) {
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
     EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
+}
+
+// The undo of the same insertion: the file is the original again.
+TEST_P(InsertBytesTable, RemovalTakesTheInsertedBytesBackOut) {
+    const auto& [c, preallocate] = GetParam();
+    TempDir dir;
+    Mover mover;
+    const std::string path = dir / "f";
+    const std::string original = patterned(c.fileLength);
+    const std::string text = patterned(c.textLength, 3);
+    const std::size_t offset = c.offset == kEnd ? c.fileLength : c.offset;
+    writeFile(path, inserted(original, offset, text));
+    const detail::MoveOutcome outcome = mover.remove(path, offset, text, {kSmallChunk, preallocate});
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(outcome.unfinished);
+    EXPECT_FALSE(outcome.othersChanged);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
+    EXPECT_EQ(readFile(path), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallChunks, InsertBytesTable,
@@ -466,6 +503,158 @@ TEST(InsertBytes, AnotherProgramsAppendIsToldAsARemark) {
     }
     EXPECT_EQ(describeFailure(kDoneButChangedMeanwhile), "已加入，但文件同时被其他程序改动");
     EXPECT_TRUE(isWarning(kDoneButChangedMeanwhile));
+}
+
+// ---- taking an insertion back out ----
+
+// A removal that fails at any write (an I/O error, or a full disk that stays full): the file
+// keeps its bytes at once, or the recovery brings it to with or without them; no journal stays.
+TEST(RemoveBytes, WriteFailureAtAnyPointEndsWithOrWithoutTheBytes) {
+    for (const Shape& shape : kShapes) {
+        for (const bool stays : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (stays ? ", disk stays full" : ", one failure"));
+            TempDir dir;
+            const std::string path = dir / "f";
+            const std::string original = patterned(shape.fileLength);
+            const std::string text = patterned(shape.textLength, 9);
+            const std::string with = inserted(original, shape.offset, text);
+            int failing = 0;
+            for (;; ++failing) {
+                SCOPED_TRACE(failing);
+                writeFile(path, with);
+                Mover mover;
+                detail::IoHooks hooks;
+                hooks.failAt = failing;
+                hooks.failAll = stays;
+                hooks.failErrno = stays ? ENOSPC : EIO;
+                detail::MoveTuning tuning = shape.tuning;
+                tuning.hooks = &hooks;
+                const detail::MoveOutcome outcome = mover.remove(path, shape.offset, text, tuning);
+                if (outcome.error == 0) break;
+                EXPECT_TRUE(outcome.error == hooks.failErrno || outcome.error == kNoRoomForJournal) << outcome.error;
+                if (!outcome.unfinished) {
+                    ASSERT_TRUE(readFile(path) == with);
+                    continue;
+                }
+                mover.session.handOff();
+                const RecoveryReport report = recoverInterruptedInsertions(mover.folder);
+                const std::string now = readFile(path);
+                ASSERT_TRUE(now == with || now == original);
+                EXPECT_EQ(report.undoFinished.size() + report.undoNotDone.size(), 1u);
+                EXPECT_TRUE(journalsIn(mover.folder).empty());
+            }
+            EXPECT_GE(failing, 2);
+            EXPECT_EQ(readFile(path), original);
+        }
+    }
+}
+
+// Stops the process at every write of a removal (between writes, and inside one with only a
+// prefix written), then at every write of the recovery that follows: the file ends as it was
+// before the removal or as it was before the insertion, never anything else.
+TEST(RemoveBytes, KillAtAnyPointEndsWithOrWithoutTheBytesAfterRecovery) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        TempDir dir;
+        const std::string path = dir / "f";
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        const std::string with = inserted(original, shape.offset, text);
+        int sawWith = 0, sawWithout = 0;
+        bool ranToEnd = false;
+        for (int killAt = 0; !ranToEnd; ++killAt) {
+            for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+                SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
+                // The recovery's own stops where it redoes and moves pieces with saved bytes.
+                const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
+                                          shape.fileLength - shape.offset > shape.tuning.chunkBytes;
+                const int lastRecoveryKill = stopRecovery ? 40 : -1;
+                for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
+                    writeFile(path, with);
+                    TempDir state;
+                    const std::string folder = state / "state";
+                    const int status = test::exitStatusInChild([&] {
+                        Mover mover(folder);
+                        detail::IoHooks hooks;
+                        hooks.killAt = killAt;
+                        hooks.killAfterBytes = prefix;
+                        detail::MoveTuning tuning = shape.tuning;
+                        tuning.hooks = &hooks;
+                        return mover.remove(path, shape.offset, text, tuning).error;
+                    });
+                    if (status == 0) {
+                        ranToEnd = true;
+                        ASSERT_EQ(readFile(path), original);
+                        break;
+                    }
+                    ASSERT_EQ(status, -1);  // killed
+                    bool recoveryKilled = false;
+                    if (recoveryKill >= 0) {
+                        const std::vector<std::string> names = journalsIn(folder);
+                        recoveryKilled = test::exitStatusInChild([&] {
+                                             detail::IoHooks hooks;
+                                             hooks.killAt = recoveryKill;
+                                             hooks.killAfterBytes = prefix;
+                                             RecoveryReport report;
+                                             for (const std::string& name : names)
+                                                 detail::recoverJournal(folder, name, false, true, report, &hooks);
+                                             return 0;
+                                         }) == -1;
+                    }
+                    const RecoveryReport report = recoverInterruptedInsertions(folder);
+                    const std::string now = readFile(path);
+                    ASSERT_TRUE(now == with || now == original) << "recovery killed at " << recoveryKill;
+                    ASSERT_TRUE(journalsIn(folder).empty());
+                    EXPECT_TRUE(report.leftAlone.empty());
+                    sawWith += now == with;
+                    sawWithout += now == original;
+                    if (recoveryKill >= 0 && !recoveryKilled) break;  // the recovery has fewer writes
+                }
+            }
+        }
+        EXPECT_GT(sawWith, 0);
+        EXPECT_GT(sawWithout, 0);
+    }
+}
+
+// Another program appends a byte while the bytes are taken out (before any of our writes):
+// its byte moves down with the rest and is kept, and the outcome says so.
+TEST(RemoveBytes, AnotherProgramsAppendMovesWithTheRest) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        int told = 0;
+        for (int changeAt = 0;; ++changeAt) {
+            SCOPED_TRACE("append before write " + std::to_string(changeAt));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, inserted(original, shape.offset, text));
+            Mover mover;
+            struct stat file {};
+            ASSERT_EQ(::stat(path.c_str(), &file), 0);
+            bool appended = false;
+            detail::IoHooks hooks;
+            hooks.changeAt = changeAt;
+            hooks.change = [&](int) {
+                const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                ASSERT_EQ(::write(other, "!", 1), 1);
+                ::close(other);
+                appended = true;
+            };
+            detail::MoveTuning tuning = shape.tuning;
+            tuning.hooks = &hooks;
+            const detail::MoveOutcome outcome = mover.remove(path, shape.offset, text, tuning);
+            if (!appended) break;  // the removal ended before this write
+            EXPECT_EQ(outcome.error, 0);
+            EXPECT_FALSE(outcome.unfinished);
+            EXPECT_EQ(readFile(path), original + "!");
+            told += outcome.othersChanged;
+            recoverInterruptedInsertions(mover.folder);
+            EXPECT_EQ(readFile(path), original + "!");
+        }
+        EXPECT_GT(told, 0);
+    }
 }
 
 }  // namespace
