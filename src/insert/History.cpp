@@ -511,6 +511,8 @@ HistoryListing History::list() const {
 
 // ---- reading a batch for its undo ----
 
+BatchUndoFile::BatchUndoFile() = default;
+
 BatchUndoFile::~BatchUndoFile() {
     if (fd_ >= 0) ::close(fd_);
 }

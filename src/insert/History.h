@@ -153,7 +153,7 @@ private:
 // The batch file open for an undo: locked against a second undo, read whole and checked.
 class BatchUndoFile {
 public:
-    BatchUndoFile() = default;
+    BatchUndoFile();
     ~BatchUndoFile();
     BatchUndoFile(const BatchUndoFile&) = delete;
     BatchUndoFile& operator=(const BatchUndoFile&) = delete;
