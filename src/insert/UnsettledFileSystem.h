@@ -20,6 +20,14 @@ public:
     [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to) override;
     [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
     [[nodiscard]] int remove(const std::string& path) override;
+    [[nodiscard]] int status(const std::string& path, FileStatus& status) override {
+        return inner_.status(path, status);
+    }
+    [[nodiscard]] int linkStatus(const std::string& path, FileStatus& status) override {
+        return inner_.linkStatus(path, status);
+    }
+    [[nodiscard]] int access(const std::string& path, Access wanted) override { return inner_.access(path, wanted); }
+    long nameLimit(const std::string& folder) override { return inner_.nameLimit(folder); }
     [[nodiscard]] int heldBack(const std::string& path) override { return entries_.check(path); }
 
 private:

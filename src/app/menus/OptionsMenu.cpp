@@ -42,7 +42,7 @@ OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding
     controls.addMember(M::Dedupe, addMenuItem(menu, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
     addMenuItem(menu, "统计文件数", [&maintenance] { maintenance.countEntries(); });
     addMenuItem(menu, "关闭显示器", [&help] { help.monitorOff(); });
-    controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [&rename] { rename.run(); }));
+    controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [&rename] { rename.chooseFolderAndRun(); }));
     addMenuItem(menu, "换肤", [&skin] { skin.choose(); });
 
     menu->addSeparator();
