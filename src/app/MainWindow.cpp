@@ -182,6 +182,7 @@ void MainWindow::createCommands(Services services) {
                                                                 searchButton_, selectAll_, front_, end_, dropHint_},
                                                  *textOptions_);
     insertion_ = std::make_unique<Insertion>(list_, *feedback_, *controls_, runs_);
+    insertion_->showCaption = [this](const std::string& caption) { controls_->setAddButtonCaption(caption); };
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);

@@ -10,6 +10,7 @@
 #include "Insertion.h"
 #include "Journal.h"
 #include "LegacyCodePage.h"
+#include "RunTracker.h"
 #include "TextFit.h"
 #include "Utf8.h"
 
@@ -193,30 +194,26 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     return request;
 }
 
-class CliControls : public InsertControls {
+// The text and the placement given on the command line, the same for every file.
+class CommandLineText : public InsertControls {
 public:
-    CliControls(std::string text, bool front, FitSettings fit) : text_(std::move(text)), front_(front), fit_(fit) {}
+    CommandLineText(std::string text, bool front, FitSettings fit) : text_(std::move(text)), front_(front), fit_(fit) {}
     std::string insertionText() const override { return text_; }
     bool frontSelected() const override { return front_; }
     bool endSelected() const override { return !front_; }
     bool fitToFile() const override { return fit_.fitToFile; }
     charset::LegacyCodePage legacyCodePage() const override { return fit_.legacy; }
-    std::string addButtonCaption() const override { return caption_; }
-    void setAddButtonCaption(const std::string& caption) override { caption_ = caption; }
 
 private:
     std::string text_;
     bool front_;
     FitSettings fit_;
-    std::string caption_ = kAddCaption;
 };
 
 // Status texts are kept for the caller; the counter goes to stderr when that is a terminal.
 class CliFeedback : public TerminalFeedback {
 public:
-    explicit CliFeedback(bool progressLine) : progressLine_(progressLine) {}
-
-    Insertion* insertion = nullptr;
+    CliFeedback(bool progressLine, RunTracker& runs) : progressLine_(progressLine), runs_(runs) {}
 
     void showProgress(int total) override {
         total_ = total;
@@ -233,16 +230,14 @@ public:
     void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
         std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     }
-    // A stop signal reaches the batch the way a second click reaches it in the window.
+    // The pending events of a terminal are its stop signals: each asks the program to end,
+    // as closing the window does, so the batch stops after the file in hand.
     void pumpEvents() override {
-        if (gStopRequested && insertion) {
+        if (gStopRequested) {
             gStopRequested = 0;
-            interrupted = true;
-            insertion->startOrCancel();
+            (void)runs_.requestClose();
         }
     }
-
-    bool interrupted = false;
 
 private:
     void drawProgress(bool force) {
@@ -255,6 +250,7 @@ private:
     }
 
     bool progressLine_;
+    RunTracker& runs_;
     int total_ = 0;
     int done_ = 0;
     std::chrono::steady_clock::time_point lastDraw_{};
@@ -303,11 +299,11 @@ int runInsert(int argc, char** argv) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    CliControls controls(std::move(request->text), !request->atEnd, fit);
-    CliFeedback feedback(::isatty(STDERR_FILENO) == 1);
-    Insertion insertion(list, feedback, controls);
-    feedback.insertion = &insertion;
-    insertion.startOrCancel();
+    CommandLineText text(std::move(request->text), !request->atEnd, fit);
+    RunTracker runs;
+    CliFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    Insertion insertion(list, feedback, text, runs);
+    insertion.run();
 
     closeProcessJournal();
     for (const auto* list : {&insertion.lastFailureList(), &insertion.lastWarningList()})
