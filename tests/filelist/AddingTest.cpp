@@ -25,8 +25,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test::writeFile;
 
-const std::vector<std::string> kEnabled = {"0+", "1+", "2+", "3+", "4+", "5+", "6+",
-                                           "7+", "8+", "hint hidden", "10+", "11+", "12+"};
+const std::vector<std::string> kEnabled = test::groupSwitched(true);
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());

@@ -4,6 +4,7 @@
 #include "InsertBytes.h"
 #include "RecordingFeedback.h"
 #include "TempDir.h"
+#include "TickCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -123,7 +124,7 @@ TEST_F(Batch, CancelWhileTheSecondOfFiveIsInHand) {
          }},
         {"press after unticking everything",
          [](Batch& t) {
-             setAllChecked(t.list, false);
+             TickCommands(t.list, t.feedback).setAll(false);
              t.insertion.startOrCancel();
          }},
         // A run asked for while one is in progress starts nothing.
