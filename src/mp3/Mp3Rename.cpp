@@ -2,7 +2,6 @@
 
 #include "BatchRun.h"
 #include "FileFailure.h"
-
 #include "Utf8.h"
 
 #include <limits.h>

@@ -36,14 +36,7 @@ const std::vector<std::string> kDisabled = [] {
 class ListCommands : public ::testing::Test {
 public:
     // Entries named after their texts; "+" at the end of a name ticks the entry.
-    void fill(std::initializer_list<std::string> names) {
-        for (std::string name : names) {
-            const bool ticked = name.ends_with('+');
-            if (ticked) name.pop_back();
-            list.append(name);
-            list.setChecked(list.count() - 1, ticked);
-        }
-    }
+    void fill(std::initializer_list<std::string> names) { test::appendMarked(list, names); }
     // A real file in the temp dir holding its name, ticked.
     std::string file(const std::string& name, bool ticked = true) {
         const std::string path = dir / name;

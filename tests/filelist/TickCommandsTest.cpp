@@ -17,14 +17,7 @@ using ::testing::ElementsAre;
 class Ticks : public ::testing::Test {
 public:
     // Entries named after their texts; "+" at the end of a name ticks the entry.
-    void fill(std::initializer_list<std::string> names) {
-        for (std::string name : names) {
-            const bool ticked = name.ends_with('+');
-            if (ticked) name.pop_back();
-            list.append(name);
-            list.setChecked(list.count() - 1, ticked);
-        }
-    }
+    void fill(std::initializer_list<std::string> names) { test::appendMarked(list, names); }
     std::vector<std::string> texts() const { return test::textsOf(list, true); }
 
     FileList list;
