@@ -1,5 +1,5 @@
+#include "BatchFeedback.h"
 #include "Commands.h"
-#include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -10,7 +10,6 @@
 #include "Insertion.h"
 #include "Journal.h"
 #include "LegacyCodePage.h"
-#include "RunTracker.h"
 #include "TextFit.h"
 #include "Utf8.h"
 
@@ -19,8 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,24 +29,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void onStopSignal(int) { gStopRequested = 1; }
-
-// Ctrl-C, a polite kill, a closed terminal or Ctrl-\ only ask; the batch stops after the
-// file in hand. A closed output pipe must not end the run before its closing text either.
-void installStopHandler() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 struct Request {
     bool atEnd = false;
@@ -210,52 +189,6 @@ private:
     FitSettings fit_;
 };
 
-// Status texts are kept for the caller; the counter goes to stderr when that is a terminal.
-class CliFeedback : public TerminalFeedback {
-public:
-    CliFeedback(bool progressLine, RunTracker& runs) : progressLine_(progressLine), runs_(runs) {}
-
-    void showProgress(int total) override {
-        total_ = total;
-        done_ = 0;
-        drawProgress(true);
-    }
-    void stepProgress() override {
-        ++done_;
-        drawProgress(false);
-    }
-    void hideProgress() override {
-        if (progressLine_) std::fputs("\r\033[K", stderr);
-    }
-    void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-    // The pending events of a terminal are its stop signals: each asks the program to end,
-    // as closing the window does, so the batch stops after the file in hand.
-    void pumpEvents() override {
-        if (gStopRequested) {
-            gStopRequested = 0;
-            (void)runs_.requestClose();
-        }
-    }
-
-private:
-    void drawProgress(bool force) {
-        if (!progressLine_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && done_ != total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-        lastDraw_ = now;
-        std::fprintf(stderr, "\r%d/%d", done_, total_);
-        std::fflush(stderr);
-    }
-
-    bool progressLine_;
-    RunTracker& runs_;
-    int total_ = 0;
-    int done_ = 0;
-    std::chrono::steady_clock::time_point lastDraw_{};
-};
-
 // Each file's fit, one line per file on stdout; the files a real run would fail on are
 // named on stderr. No file is changed.
 int dryRun(const Request& request, const FitSettings& settings) {
@@ -301,7 +234,7 @@ int runInsert(int argc, char** argv) {
     }
     CommandLineText text(std::move(request->text), !request->atEnd, fit);
     RunTracker runs;
-    CliFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
     Insertion insertion(list, feedback, text, runs);
     insertion.run();
 
