@@ -4,6 +4,8 @@
 #include "FileList.h"
 #include "FreshMemory.h"
 #include "LinearBars.h"
+#include "TerminalFeedback.h"
+#include "TickCommands.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,9 +57,11 @@ void BM_SelectAll(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
     FileList list;
     fill(list, n);
+    quorvel::cli::TerminalFeedback feedback;
+    quorvel::TickCommands ticks(list, feedback);
     bool on = true;
     for (auto _ : state) {
-        quorvel::setAllChecked(list, on);
+        ticks.setAll(on);
         on = !on;
     }
     state.SetComplexityN(n);
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     quorvel::bench::LinearBars reporter(::isatty(STDOUT_FILENO) == 1,
                                         {{"BM_Append", "append"},
-                                         {"BM_SelectAll", "select all (setAllChecked)"},
+                                         {"BM_SelectAll", "select all (TickCommands::setAll)"},
                                          {"BM_CheckedCount", "checkedCount"},
                                          {"BM_RemoveFromTheEnd", "removeAt, last entry, 1M times"},
                                          {"BM_RemoveEveryOtherFromTheEnd", "removeAt, every other, from the end"},

@@ -21,11 +21,16 @@ namespace {
 
 using namespace quorvel;
 
-// The failed files on stderr, so a run with failures shows which.
+// The folder dialog answered with FOLDER; the failed files on stderr, so a run with failures
+// shows which.
 class Answers : public cli::TerminalFeedback {
 public:
-    using TerminalFeedback::TerminalFeedback;
+    explicit Answers(std::string folder) : folder_(std::move(folder)) {}
+    std::string browseFolder(const std::string&) override { return folder_; }
     void setStatusDetails(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+private:
+    std::string folder_;
 };
 
 class NoControls : public SelectionControls {

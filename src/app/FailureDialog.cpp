@@ -1,8 +1,7 @@
 #include "FailureDialog.h"
 
-#include "CheckExactly.h"
 #include "DesktopPort.h"
-#include "FileList.h"
+#include "TickCommands.h"
 #include "TextConv.h"
 #include "WindowFeedback.h"
 
@@ -107,11 +106,11 @@ FailureDialog::FailureDialog(QWidget* parent, const std::string& status, std::ve
     layout->addLayout(buttons);
 }
 
-FailureLink::FailureLink(QStatusBar* bar, WindowFeedback& feedback, FileList& list, DesktopPort& desktop,
+FailureLink::FailureLink(QStatusBar* bar, WindowFeedback& feedback, TickCommands& ticks, DesktopPort& desktop,
                          std::function<void()> ticksChanged)
     : button_(new QToolButton(bar)),
       feedback_(feedback),
-      list_(list),
+      ticks_(ticks),
       desktop_(desktop),
       ticksChanged_(std::move(ticksChanged)) {
     button_->setObjectName(QStringLiteral("查看失败的文件"));
@@ -141,7 +140,7 @@ void FailureLink::open() {
     FailureDialog::Actions actions;
     actions.copy = [this](const std::string& text) { desktop_.setClipboardText(text); };
     actions.checkFailed = [this, paths = failedPaths(failures)] {
-        checkExactly(list_, paths);
+        ticks_.tickOnly(paths);
         if (ticksChanged_) ticksChanged_();
     };
     dialog_ = new FailureDialog(button_->window(), feedback_.statusText(), failureLines(failures, feedback_),

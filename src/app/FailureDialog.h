@@ -18,7 +18,7 @@ class QToolButton;
 namespace quorvel {
 
 class DesktopPort;
-class FileList;
+class TickCommands;
 class WindowFeedback;
 
 // The failed files of a batch, all of them: each path with its reason, those done with a
@@ -44,7 +44,7 @@ private:
 class FailureLink {
 public:
     // ticksChanged: the list's ticks were set; the view should follow now.
-    FailureLink(QStatusBar* bar, WindowFeedback& feedback, FileList& list, DesktopPort& desktop,
+    FailureLink(QStatusBar* bar, WindowFeedback& feedback, TickCommands& ticks, DesktopPort& desktop,
                 std::function<void()> ticksChanged);
 
     QToolButton* button() const { return button_; }
@@ -55,7 +55,7 @@ public:
 private:
     QToolButton* button_;
     WindowFeedback& feedback_;
-    FileList& list_;
+    TickCommands& ticks_;
     DesktopPort& desktop_;
     std::function<void()> ticksChanged_;
     QPointer<FailureDialog> dialog_;

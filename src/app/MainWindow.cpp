@@ -14,6 +14,7 @@
 #include "SkinCommand.h"
 #include "TextConv.h"
 #include "TextSettings.h"
+#include "TickCommands.h"
 #include "Transfer.h"
 #include "VolumeBox.h"
 #include "WindowControls.h"
@@ -174,8 +175,9 @@ void MainWindow::createControls() {
 
 void MainWindow::createCommands(Services services) {
     feedback_ = std::make_unique<WindowFeedback>(this, statusText_, counter_, progress_);
+    ticks_ = std::make_unique<TickCommands>(list_, *feedback_);
     failureLink_ =
-        std::make_unique<FailureLink>(statusBar_, *feedback_, list_, services.desktop, [this] { model_->flush(); });
+        std::make_unique<FailureLink>(statusBar_, *feedback_, *ticks_, services.desktop, [this] { model_->flush(); });
     textOptions_ = std::make_unique<TextOptions>(settingsPath_);
     textOptions_->setLegacyChanged([this] {
         textconv::displayCodePage() = textOptions_->legacyCodePage();
@@ -185,6 +187,7 @@ void MainWindow::createCommands(Services services) {
                                                                 searchButton_, selectAll_, front_, end_, dropHint_},
                                                  *textOptions_);
     insertion_ = std::make_unique<Insertion>(list_, *feedback_, *controls_, runs_);
+    insertion_->showCaption = [this](const std::string& caption) { controls_->setAddButtonCaption(caption); };
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
@@ -198,8 +201,10 @@ void MainWindow::createCommands(Services services) {
         *feedback_, [skins](const std::string& skin) { attachSkin(skin, skins); }, settingsPath_, skins);
 
     fileMenu_ = std::make_unique<FileMenu>(menuBar(), *controls_, *adding_, *maintenance_, *transfer_);
-    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_, *adding_, *maintenance_, *rename_, *help_,
-                                                 *skin_, *textOptions_);
+    optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_);
+    optionsMenu_->addListItems(*maintenance_, *adding_, *ticks_);
+    optionsMenu_->addExtras(*help_, *rename_, *skin_);
+    optionsMenu_->addTextOptions(*textOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
     runs_.setBusyChanged([this](bool busy) { model_->setBusy(busy); });
@@ -220,7 +225,7 @@ void MainWindow::bindEvents() {
         feedback_->setStatus("就绪。");
     });
     connect(selectAll_, &QCheckBox::clicked, this, [this] {
-        setAllChecked(list_, selectAll_->isChecked());
+        ticks_->setAll(selectAll_->isChecked());
         model_->flush();
     });
     connect(listView_, &ListInput::currentChosen, this, [this](int row) {

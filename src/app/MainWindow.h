@@ -37,6 +37,7 @@ class OptionsMenu;
 class RenameMp3Files;
 class SkinCommand;
 class TextOptions;
+class TickCommands;
 class Transfer;
 class WindowControls;
 class WindowFeedback;
@@ -110,6 +111,7 @@ private:
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;
+    std::unique_ptr<TickCommands> ticks_;
     std::unique_ptr<Transfer> transfer_;
     std::unique_ptr<RenameMp3Files> rename_;
     std::unique_ptr<Adding> adding_;

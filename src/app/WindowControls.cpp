@@ -21,7 +21,6 @@ bool WindowControls::frontSelected() const { return w_.front->isChecked(); }
 bool WindowControls::endSelected() const { return w_.end->isChecked(); }
 bool WindowControls::fitToFile() const { return textOptions_.fitToFile(); }
 charset::LegacyCodePage WindowControls::legacyCodePage() const { return textOptions_.legacyCodePage(); }
-std::string WindowControls::addButtonCaption() const { return bytes(w_.addButton->text()); }
 void WindowControls::setAddButtonCaption(const std::string& caption) { w_.addButton->setText(text(caption)); }
 
 void WindowControls::setCommandEnabled(SelectionMember member, bool enabled) {
@@ -39,7 +38,6 @@ std::string WindowControls::selectedVolume() const {
     return w_.driveBox->currentData().toByteArray().toStdString();
 }
 std::string WindowControls::pattern() const { return bytes(w_.patternBox->currentText()); }
-std::string WindowControls::searchCaption() const { return bytes(w_.searchButton->text()); }
 void WindowControls::setSearchCaption(const std::string& caption) { w_.searchButton->setText(text(caption)); }
 
 }  // namespace quorvel

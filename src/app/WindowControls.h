@@ -45,8 +45,8 @@ public:
     bool endSelected() const override;
     bool fitToFile() const override;
     charset::LegacyCodePage legacyCodePage() const override;
-    std::string addButtonCaption() const override;
-    void setAddButtonCaption(const std::string& caption) override;
+    // Not read by any command: the insertion tells it what to show.
+    void setAddButtonCaption(const std::string& caption);
 
     // SelectionControls
     void setCommandEnabled(SelectionMember member, bool enabled) override;
@@ -56,7 +56,6 @@ public:
     // ScanControls
     std::string selectedVolume() const override;
     std::string pattern() const override;
-    std::string searchCaption() const override;
     void setSearchCaption(const std::string& caption) override;
 
 private:

@@ -1,5 +1,5 @@
+#include "BatchFeedback.h"
 #include "Commands.h"
-#include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -18,8 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,24 +29,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void onStopSignal(int) { gStopRequested = 1; }
-
-// Ctrl-C, a polite kill, a closed terminal or Ctrl-\ only ask; the batch stops after the
-// file in hand. A closed output pipe must not end the run before its closing text either.
-void installStopHandler() {
-    struct sigaction action {};
-    action.sa_handler = onStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-}
 
 struct Request {
     bool atEnd = false;
@@ -193,71 +173,20 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
     return request;
 }
 
-class CliControls : public InsertControls {
+// The text and the placement given on the command line, the same for every file.
+class CommandLineText : public InsertControls {
 public:
-    CliControls(std::string text, bool front, FitSettings fit) : text_(std::move(text)), front_(front), fit_(fit) {}
+    CommandLineText(std::string text, bool front, FitSettings fit) : text_(std::move(text)), front_(front), fit_(fit) {}
     std::string insertionText() const override { return text_; }
     bool frontSelected() const override { return front_; }
     bool endSelected() const override { return !front_; }
     bool fitToFile() const override { return fit_.fitToFile; }
     charset::LegacyCodePage legacyCodePage() const override { return fit_.legacy; }
-    std::string addButtonCaption() const override { return caption_; }
-    void setAddButtonCaption(const std::string& caption) override { caption_ = caption; }
 
 private:
     std::string text_;
     bool front_;
     FitSettings fit_;
-    std::string caption_ = kAddCaption;
-};
-
-// Status texts are kept for the caller; the counter goes to stderr when that is a terminal.
-class CliFeedback : public TerminalFeedback {
-public:
-    explicit CliFeedback(bool progressLine) : progressLine_(progressLine) {}
-
-    Insertion* insertion = nullptr;
-
-    void showProgress(int total) override {
-        total_ = total;
-        done_ = 0;
-        drawProgress(true);
-    }
-    void stepProgress() override {
-        ++done_;
-        drawProgress(false);
-    }
-    void hideProgress() override {
-        if (progressLine_) std::fputs("\r\033[K", stderr);
-    }
-    void showMessage(const std::string& text, MessageIcon, const std::string& title) override {
-        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-    }
-    // A stop signal reaches the batch the way a second click reaches it in the window.
-    void pumpEvents() override {
-        if (gStopRequested && insertion) {
-            gStopRequested = 0;
-            interrupted = true;
-            insertion->startOrCancel();
-        }
-    }
-
-    bool interrupted = false;
-
-private:
-    void drawProgress(bool force) {
-        if (!progressLine_) return;
-        const auto now = std::chrono::steady_clock::now();
-        if (!force && done_ != total_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
-        lastDraw_ = now;
-        std::fprintf(stderr, "\r%d/%d", done_, total_);
-        std::fflush(stderr);
-    }
-
-    bool progressLine_;
-    int total_ = 0;
-    int done_ = 0;
-    std::chrono::steady_clock::time_point lastDraw_{};
 };
 
 // Each file's fit, one line per file on stdout; the files a real run would fail on are
@@ -303,11 +232,11 @@ int runInsert(int argc, char** argv) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    CliControls controls(std::move(request->text), !request->atEnd, fit);
-    CliFeedback feedback(::isatty(STDERR_FILENO) == 1);
-    Insertion insertion(list, feedback, controls);
-    feedback.insertion = &insertion;
-    insertion.startOrCancel();
+    CommandLineText text(std::move(request->text), !request->atEnd, fit);
+    RunTracker runs;
+    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    Insertion insertion(list, feedback, text, runs);
+    insertion.run();
 
     closeProcessJournal();
     for (const auto* list : {&insertion.lastFailureList(), &insertion.lastWarningList()})

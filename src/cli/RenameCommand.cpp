@@ -94,7 +94,9 @@ int runRename(int argc, char** argv) {
     std::optional<Request> request = parse(argc, argv, exitStatus);
     if (!request) return exitStatus;
     (void)settleFirst("rename", request->dryRun);
-    if (const int error = folderWritable(request->folder); error != 0) {
+    PosixFileSystem posix;
+    UnsettledFileSystem files(posix);
+    if (const int error = folderWritable(files, request->folder); error != 0) {
         std::fprintf(stderr, "quorvel-cli rename: %s: %s\n", request->folder.c_str(), folderProblem(error).c_str());
         return 2;
     }
@@ -104,9 +106,7 @@ int runRename(int argc, char** argv) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    TerminalFeedback feedback(request->folder);
-    PosixFileSystem posix;
-    UnsettledFileSystem files(posix);
+    TerminalFeedback feedback;
     RunTracker tracker;
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);
@@ -121,7 +121,7 @@ int runRename(int argc, char** argv) {
             std::fwrite(line.data(), 1, line.size(), stderr);
         }
     };
-    rename.run();
+    rename.run(request->folder);
 
     line.assign(feedback.status).append("\n");
     std::fwrite(line.data(), 1, line.size(), stdout);

@@ -6,12 +6,10 @@
 
 namespace quorvel::cli {
 
-// The FeedbackPort of a command run from a terminal: no window and nobody to ask. The last
-// status is kept for stdout; the folder question is answered from the command line.
+// The FeedbackPort of a command run from a terminal: no window and nobody to ask (the
+// commands take what a dialog would give as arguments). The last status is kept for stdout.
 class TerminalFeedback : public FeedbackPort {
 public:
-    explicit TerminalFeedback(std::string folder = {}) : folder_(std::move(folder)) {}
-
     std::string status;
 
     void setStatus(const std::string& text) override { status = text; }
@@ -22,13 +20,10 @@ public:
     void showMessage(const std::string&, MessageIcon, const std::string&) override {}
     DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
     bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return folder_; }
+    std::string browseFolder(const std::string&) override { return {}; }
     DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
     void pumpEvents() override {}
     void updateDisplay() override {}
-
-private:
-    std::string folder_;
 };
 
 }  // namespace quorvel::cli

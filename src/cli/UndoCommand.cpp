@@ -1,5 +1,5 @@
+#include "BatchFeedback.h"
 #include "Commands.h"
-#include "TerminalFeedback.h"
 
 #include "FileFailure.h"
 #include "FileList.h"
@@ -10,7 +10,8 @@
 #include "Undo.h"
 #include "UnsettledFileSystem.h"
 
-#include <csignal>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -18,36 +19,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-volatile std::sig_atomic_t gStopRequested = 0;
-
-extern "C" void onUndoStopSignal(int) { gStopRequested = 1; }
-
-// Ctrl-C, a polite kill or a closed terminal only ask: the undo stops after the file in hand
-// and keeps its place for the next one.
-void installStopHandler() {
-    struct sigaction action {};
-    action.sa_handler = onUndoStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaction(sig, &action, nullptr);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-}
-
-// A stop signal is the terminal's way of closing the window.
-class StoppableFeedback : public TerminalFeedback {
-public:
-    explicit StoppableFeedback(RunTracker& runs) : runs_(runs) {}
-    void pumpEvents() override {
-        if (gStopRequested) (void)runs_.requestClose();
-    }
-
-private:
-    RunTracker& runs_;
-};
 
 // The trash without a desktop: only what an undo of a copy needs.
 class TerminalDesktop : public DesktopPort {
@@ -129,7 +100,7 @@ int runUndo(int argc, char** argv) {
 
     FileList list;
     RunTracker runs;
-    StoppableFeedback feedback(runs);
+    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
     PosixFileSystem posix;
     UnsettledFileSystem files(posix);
     TerminalDesktop desktop;

@@ -75,12 +75,22 @@ void Adding::addFolder() {
 }
 
 void Adding::searchOrCancel() {
-    if (controls_.searchCaption() != kSearchCaption) {
-        // A search is running and this press reached it through its event pump.
-        controls_.setSearchCaption(kSearchCaption);
-        state_.cancelled = true;
-        return;
-    }
+    if (searching_)
+        cancelSearch();  // this press reached the search through its event pump
+    else
+        search();
+}
+
+void Adding::cancelSearch() {
+    if (!searching_) return;
+    searching_ = false;
+    controls_.setSearchCaption(kSearchCaption);
+    state_.cancelled = true;
+}
+
+void Adding::search() {
+    if (searching_) return;
+    searching_ = true;
     controls_.setSearchCaption(kSearchCancelCaption);
     state_.cancelled = false;
     state_.filter = controls_.pattern();
@@ -89,6 +99,7 @@ void Adding::searchOrCancel() {
     // The search stays on the chosen volume: other volumes mounted inside it are not entered.
     scan(root, root.empty() ? std::unordered_set<std::string>{} : mountPointsInside(readMounts_(), root));
     if (list_.count() != 0) enableAndHideHint();
+    searching_ = false;
     controls_.setSearchCaption(kSearchCaption);
     feedback_.setStatus(kReady);
 }

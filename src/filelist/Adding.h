@@ -28,7 +28,15 @@ public:
 
     void addFile();          // "添加文件"
     void addFolder();        // "添加目录"
-    void searchOrCancel();   // click on 按钮3
+    // Click on 按钮3: cancels the search that takes a cancel, or starts one. A search
+    // cancelled but not yet ended takes no second cancel: a press then starts a new search
+    // inside it (whose start clears the cancel flag that the two share).
+    void searchOrCancel();
+    // A search of the chosen volume with the pattern of the box; nothing while one takes a cancel.
+    void search();
+    // Stops the search at its next folder; the cancel flag is shared, so a folder scan that
+    // the search runs inside stops too. Nothing when no search takes a cancel.
+    void cancelSearch();
     // Files dropped on the list, in order, as local paths.
     void filesDropped(const std::vector<std::string>& paths);
     void pasteList();        // "粘贴列表"
@@ -51,6 +59,8 @@ private:
     Maintenance& maintenance_;
     RunTracker& tracker_;
     ScanState state_;
+    // A search runs and has not been cancelled: 按钮3 shows "取消".
+    bool searching_ = false;
     std::string lastFileFolder_;
     std::function<std::vector<Mount>()> readMounts_;
 };

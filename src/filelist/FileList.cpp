@@ -125,9 +125,4 @@ std::string currentEntryStatus(const FileList& list, FeedbackPort& feedback) {
     return std::to_string(i + 1) + "." + feedback.displayPath(list.textAt(i));
 }
 
-void setAllChecked(FileList& list, bool checked) {
-    const int n = list.count();
-    for (int i = 0; i < n; ++i) list.setChecked(i, checked);
-}
-
 }  // namespace quorvel

@@ -87,7 +87,4 @@ class FeedbackPort;
 // shows paths.
 std::string currentEntryStatus(const FileList& list, FeedbackPort& feedback);
 
-// Gives every entry the state of the select-all box.
-void setAllChecked(FileList& list, bool checked);
-
 }  // namespace quorvel

@@ -114,20 +114,6 @@ void Maintenance::clear() {
     selection_.setSelectAllChecked(false);
 }
 
-void Maintenance::find() {
-    const DialogAnswer answer = feedback_.askText("请输入要查找的关键词：", "查找");
-    if (!answer.accepted || answer.text.empty()) return;
-    const std::string_view keyword = answer.text;
-    int found = 0;
-    const int n = list_.count();
-    for (int i = 0; i < n; ++i) {
-        const bool match = std::string_view(list_.textAt(i)).find(keyword) != std::string_view::npos;
-        list_.setChecked(i, match);
-        found += match ? 1 : 0;
-    }
-    feedback_.setStatus("共查找到" + std::to_string(found) + "个项目，已将找到文件选中。");
-}
-
 void Maintenance::countEntries() {
     feedback_.showMessage("列表中的文件数为：" + std::to_string(list_.count()), MessageIcon::Information, "文件数：");
 }

@@ -9,7 +9,7 @@
 
 namespace quorvel {
 
-// The commands that prune, search, count, export and inspect the list.
+// The commands that prune, count, export and inspect the list.
 class Maintenance {
 public:
     Maintenance(FileList& list, FeedbackPort& feedback, SelectionControls& selection, FileSystem& files,
@@ -21,7 +21,6 @@ public:
     void dropMissing();        // "删除错误文件"
     void removeDuplicates();   // "去重"; also the last step of a paste
     void clear();              // "清空列表"
-    void find();               // "查找"
     void countEntries();       // "统计文件数"
     void copyList();           // "复制列表"
     void showDetails();        // "详情"

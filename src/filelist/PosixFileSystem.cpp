@@ -5,6 +5,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -337,5 +338,41 @@ int moveNoReplace(const std::string& from, const std::string& to, const CopyTuni
 }  // namespace detail
 
 int PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+namespace {
+FileStatus statusOf(const struct stat& st) {
+    FileStatus status;
+    status.kind = S_ISREG(st.st_mode)   ? FileStatus::Kind::File
+                  : S_ISDIR(st.st_mode) ? FileStatus::Kind::Folder
+                                        : FileStatus::Kind::Other;
+    status.device = st.st_dev;
+    status.inode = st.st_ino;
+    return status;
+}
+}  // namespace
+
+int PosixFileSystem::status(const std::string& path, FileStatus& status) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return errno;
+    status = statusOf(st);
+    return 0;
+}
+
+int PosixFileSystem::linkStatus(const std::string& path, FileStatus& status) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return errno;
+    status = statusOf(st);
+    return 0;
+}
+
+int PosixFileSystem::access(const std::string& path, Access wanted) {
+    const int mode = wanted == Access::Read ? R_OK : W_OK | X_OK;
+    return ::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+long PosixFileSystem::nameLimit(const std::string& folder) {
+    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? limit : NAME_MAX;
+}
 
 }  // namespace quorvel

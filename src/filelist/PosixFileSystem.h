@@ -23,6 +23,10 @@ public:
     [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
     [[nodiscard]] int remove(const std::string& path) override;
     [[nodiscard]] int volumeOf(const std::string& path, std::uint64_t& volume) override;
+    [[nodiscard]] int status(const std::string& path, FileStatus& status) override;
+    [[nodiscard]] int linkStatus(const std::string& path, FileStatus& status) override;
+    [[nodiscard]] int access(const std::string& path, Access wanted) override;
+    long nameLimit(const std::string& folder) override;
 };
 
 namespace detail {

@@ -24,17 +24,26 @@ Insertion::Insertion(FileList& list, FeedbackPort& feedback, InsertControls& con
       tracker_(*ownTracker_) {}
 
 void Insertion::startOrCancel() {
-    if (inProgress()) {
-        controls_.setAddButtonCaption(kAddCaption);
-        cancelFlag_ = true;
-        state_ = State::Cancelling;
-        return;
-    }
+    if (inProgress())
+        cancel();
+    else
+        run();
+}
+
+void Insertion::cancel() {
+    if (!inProgress()) return;
+    caption(kAddCaption);
+    cancelFlag_ = true;
+    state_ = State::Cancelling;
+}
+
+void Insertion::run() {
+    if (inProgress()) return;
     if (list_.checkedCount() == 0) {
         feedback_.setStatus(kNothingTicked);
         return;
     }
-    controls_.setAddButtonCaption(kCancelCaption);
+    caption(kCancelCaption);
     cancelFlag_ = false;
     runBatch();
 }
@@ -61,7 +70,7 @@ void Insertion::runBatch() {
         }
         // The batch's journal goes with it; a later batch makes a new one.
         closeProcessJournal();
-        controls_.setAddButtonCaption(kAddCaption);
+        caption(kAddCaption);
         run.report(kDone);
         run.hideProgress();
         failures_ = run.failures();

@@ -7,23 +7,36 @@
 #include "InsertFile.h"
 #include "RunTracker.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace quorvel {
 
 class BatchRun;
 
-// The add button's start/cancel and the batch over the ticked entries.
+// The batch over the ticked entries, with its start and cancel. Whether a press starts or
+// cancels is decided by the batch's own state, never by a caption: the window's button and
+// the terminal call the same run() and cancel().
 class Insertion {
 public:
     Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls, RunTracker& tracker);
-    // A batch with nobody else to share the program with (the terminal front end, tests).
+    // A batch with nobody else to share the program with (tests).
     Insertion(FileList& list, FeedbackPort& feedback, InsertControls& controls);
 
-    // Click on 按钮1: cancels the batch in progress (running or cancelling), or starts one
-    // and runs it to its end.
+    // Runs a batch to its end, its cancel or a close request; says so when nothing is ticked.
+    // Does nothing while a batch is in progress (called from a handler nested in its pump).
+    void run();
+    // Stops the batch in progress before its next entry; the file in hand is finished.
+    // Nothing when no batch is in progress.
+    void cancel();
+    // Click on 按钮1: cancels the batch in progress (running or cancelling), or runs one.
     void startOrCancel();
+
+    // Where 按钮1's caption goes: kCancelCaption when a batch starts, kAddCaption when it is
+    // cancelled and when it ends. Unset where there is no button.
+    std::function<void(const std::string& caption)> showCaption;
 
     bool inProgress() const { return state_ != State::Idle; }
     // Ticked entries visited by the last batch that could not be opened or changed.
@@ -40,6 +53,9 @@ private:
     enum class State { Idle, Running, Cancelling };
 
     void runBatch();
+    void caption(const char* text) {
+        if (showCaption) showCaption(text);
+    }
     // One ticked entry: open, pump, insert with the text and placement of this moment, step.
     void insertInto(BatchRun& run, std::string path);
 

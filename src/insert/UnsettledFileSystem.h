@@ -23,6 +23,14 @@ public:
     [[nodiscard]] int volumeOf(const std::string& path, std::uint64_t& volume) override {
         return inner_.volumeOf(path, volume);
     }
+    [[nodiscard]] int status(const std::string& path, FileStatus& status) override {
+        return inner_.status(path, status);
+    }
+    [[nodiscard]] int linkStatus(const std::string& path, FileStatus& status) override {
+        return inner_.linkStatus(path, status);
+    }
+    [[nodiscard]] int access(const std::string& path, Access wanted) override { return inner_.access(path, wanted); }
+    long nameLimit(const std::string& folder) override { return inner_.nameLimit(folder); }
     [[nodiscard]] int heldBack(const std::string& path) override { return entries_.check(path); }
 
 private:

@@ -2,11 +2,9 @@
 
 #include "BatchRun.h"
 #include "FileFailure.h"
+#include "Utf8.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 
@@ -36,22 +34,6 @@ std::size_t blankBefore(std::string_view text, std::size_t end) {
     return blankAt(text, end - 1) == 1 ? 1 : 0;
 }
 
-// Bytes in the UTF-8 character that starts with lead; 1 for a byte that starts none.
-std::size_t sequenceLength(unsigned char lead) {
-    if (lead >= 0xC2 && lead <= 0xDF) return 2;
-    if (lead >= 0xE0 && lead <= 0xEF) return 3;
-    if (lead >= 0xF0 && lead <= 0xF4) return 4;
-    return 1;
-}
-
-bool isContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
-
-struct stat lstatOrZero(const std::string& path, bool& found) {
-    struct stat st {};
-    found = ::lstat(path.c_str(), &st) == 0;
-    return st;
-}
-
 TagInfo missingFile() {
     TagInfo tag;
     tag.kind = TagInfo::Kind::FileMissing;
@@ -61,11 +43,11 @@ TagInfo missingFile() {
 
 }  // namespace
 
-int folderWritable(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) != 0) return errno;
-    if (!S_ISDIR(st.st_mode)) return ENOTDIR;
-    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+int folderWritable(FileSystem& files, const std::string& folder) {
+    FileStatus status;
+    if (const int err = files.status(folder, status)) return err;
+    if (status.kind != FileStatus::Kind::Folder) return ENOTDIR;
+    return files.access(folder, Access::ChangeFolder);
 }
 
 std::string trimBlanks(std::string_view text) {
@@ -86,24 +68,17 @@ std::string trimBlanks(std::string_view text) {
 bool hasForbiddenCharacter(std::string_view name) {
     for (std::size_t i = 0; i < name.size();) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            if (c < 0x20 || c == 0x7F) return true;
-            switch (c) {
-            case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
-                return true;
-            default:
-                break;
-            }
-            ++i;
-            continue;
+        if (c < 0x20 || c == 0x7F) return true;
+        switch (c) {
+        case '\\': case '/': case ':': case '*': case '?': case '"': case '<': case '>': case '|':
+            return true;
+        default:
+            break;
         }
-        std::size_t length = sequenceLength(c);
-        if (i + length > name.size()) length = 1;
-        for (std::size_t k = 1; k < length; ++k)
-            if (!isContinuation(static_cast<unsigned char>(name[i + k]))) length = 1;
+        const charset::Utf8Sequence character = charset::sequenceAt(name, i);
         // U+0080 to U+009F: the second set of control characters.
-        if (length == 2 && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
-        i += length;
+        if (character.wellFormed && c == 0xC2 && static_cast<unsigned char>(name[i + 1]) <= 0x9F) return true;
+        i += character.length;
     }
     return false;
 }
@@ -111,11 +86,6 @@ bool hasForbiddenCharacter(std::string_view name) {
 std::string folderPrefix(std::string_view folder) {
     while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
     return std::string(folder) + "/";
-}
-
-long nameLimitOf(const std::string& folder) {
-    const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
-    return limit > 0 ? limit : NAME_MAX;
 }
 
 RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
@@ -135,19 +105,19 @@ RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
 TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
     TagInfo tag = SummarizeTags(path, page_);
     // No tag found may also mean the file could not be read: such a file gets no name.
-    if (tag.kind == TagInfo::Kind::NoTag && ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0 &&
-        errno != ENOENT && errno != ENOTDIR)
-        error = errno;
+    if (tag.kind == TagInfo::Kind::NoTag) {
+        const int err = files_.access(path, Access::Read);
+        if (err != 0 && err != ENOENT && err != ENOTDIR) error = err;
+    }
     return tag;
 }
 
 int LiveRenameFiles::move(const std::string& from, const std::string& to) { return files_.moveNoReplace(from, to); }
 
 bool LiveRenameFiles::sameFile(const std::string& a, const std::string& b) {
-    bool foundA = false, foundB = false;
-    const struct stat sa = lstatOrZero(a, foundA);
-    const struct stat sb = lstatOrZero(b, foundB);
-    return foundA && foundB && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    FileStatus sa, sb;
+    return files_.linkStatus(a, sa) == 0 && files_.linkStatus(b, sb) == 0 && sa.device == sb.device &&
+           sa.inode == sb.inode;
 }
 
 std::optional<std::string> DryRunFiles::holder(const std::string& path) const {
@@ -159,8 +129,8 @@ std::optional<std::string> DryRunFiles::holder(const std::string& path) const {
 bool DryRunFiles::taken(const std::string& path) const {
     if (arrived_.contains(path)) return true;
     if (left_.contains(path)) return false;
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    FileStatus status;
+    return files_.linkStatus(path, status) == 0;
 }
 
 TagInfo DryRunFiles::readTags(const std::string& path, int& error) {
@@ -173,15 +143,15 @@ int DryRunFiles::move(const std::string& from, const std::string& to) {
     const auto real = holder(from);
     if (!real) return ENOENT;
     if (const int held = real_.heldBack(*real)) return held;
-    struct stat st {};
-    if (::lstat(real->c_str(), &st) != 0) return errno;
-    if (S_ISDIR(st.st_mode)) return EISDIR;
+    FileStatus source;
+    if (const int err = files_.linkStatus(*real, source)) return err;
+    if (source.kind == FileStatus::Kind::Folder) return EISDIR;
     if (taken(to)) return EEXIST;
     const std::string toFolder = folderOf(to);
     for (const std::string& folder : {toFolder, folderOf(from)})
         if (int err = folderInfo(folder).error) return err;
-    const bool acrossVolumes = folderInfo(toFolder).device != st.st_dev;
-    if (acrossVolumes && !S_ISREG(st.st_mode)) return EXDEV;
+    const bool acrossVolumes = folderInfo(toFolder).device != source.device;
+    if (acrossVolumes && source.kind != FileStatus::Kind::File) return EXDEV;
     arrived_.erase(from);
     copied_.erase(from);
     left_.insert(from);
@@ -195,9 +165,8 @@ int DryRunFiles::move(const std::string& from, const std::string& to) {
 const DryRunFiles::Folder& DryRunFiles::folderInfo(const std::string& path) {
     auto [it, added] = folders_.try_emplace(path);
     if (added) {
-        struct stat st {};
-        it->second.error = folderWritable(path);
-        if (::stat(path.c_str(), &st) == 0) it->second.device = st.st_dev;
+        it->second.error = folderWritable(files_, path);
+        if (FileStatus status; files_.status(path, status) == 0) it->second.device = status.device;
     }
     return it->second;
 }
@@ -230,28 +199,48 @@ std::string renameClosingText(int succeeded, int failed) {
     return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
 }
 
-void RenameMp3Files::run() {
+int RenameMp3Files::tickedOrSay() {
     succeeded_ = failed_ = 0;
     const int n = list_.checkedCount();
     if (n == 0) {
         feedback_.setStatus("用户没有选中任何文件！");
         feedback_.hideProgress();
-        return;
     }
+    return n;
+}
+
+void RenameMp3Files::announce(BatchRun& run, int ticked) {
+    run.showProgress(ticked);
+    feedback_.setStatus("正在更名，这个过程可能会要几分钟，请耐心等待。");
+}
+
+void RenameMp3Files::chooseFolderAndRun() {
+    const int n = tickedOrSay();
+    if (n == 0) return;
     BatchRun run(feedback_, tracker_);
     // The counter and the message show while the folder dialog is open.
-    run.showProgress(n);
-    feedback_.setStatus("正在更名，这个过程可能会要几分钟，请耐心等待。");
+    announce(run, n);
     const std::string folder = feedback_.browseFolder("请选择目录：");
     if (folder.empty()) {
         feedback_.setStatus("用户没有选择目录！");
         run.hideProgress();
         return;
     }
+    moveAll(run, folder);
+}
 
-    RenamePlan plan(folder, nameLimitOf(folder));
+void RenameMp3Files::run(const std::string& folder) {
+    const int n = tickedOrSay();
+    if (n == 0) return;
+    BatchRun run(feedback_, tracker_);
+    announce(run, n);
+    moveAll(run, folder);
+}
+
+void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder) {
+    RenamePlan plan(folder, files_.nameLimit(folder));
     LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage);
-    DryRunFiles dry(live);
+    DryRunFiles dry(live, files_);
     RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
     const int count = list_.count();
     for (int i = 0; i < count; ++i) {

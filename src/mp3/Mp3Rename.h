@@ -30,10 +30,7 @@ bool hasForbiddenCharacter(std::string_view name);
 std::string folderPrefix(std::string_view folder);
 
 // 0 when a file may be put into or taken out of folder; else ENOENT, ENOTDIR, EACCES...
-[[nodiscard]] int folderWritable(const std::string& folder);
-
-// The longest file name, in bytes, that the folder's file system takes.
-long nameLimitOf(const std::string& folder);
+[[nodiscard]] int folderWritable(FileSystem& files, const std::string& folder);
 
 // Names the files of one run: title "-" artist ".mp3" in the chosen folder. A blank title or
 // artist takes "无标题" or "无歌手" and the next number of its own counter.
@@ -92,7 +89,8 @@ private:
 // aiming at one name, a file already moved away, a folder that cannot be written).
 class DryRunFiles : public RenameFiles {
 public:
-    explicit DryRunFiles(RenameFiles& real) : real_(real) {}
+    // real: where tags are read; files: where the dry run looks at what is there.
+    DryRunFiles(RenameFiles& real, FileSystem& files) : real_(real), files_(files) {}
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
@@ -108,6 +106,7 @@ private:
     const Folder& folderInfo(const std::string& path);
 
     RenameFiles& real_;
+    FileSystem& files_;
     std::unordered_map<std::string, std::string> arrived_;  // planned target -> real path
     std::unordered_set<std::string> left_;                  // paths moved away
     std::unordered_set<std::string> copied_;                // planned targets reached from another volume
@@ -129,15 +128,20 @@ RenameOutcome renameOne(RenamePlan& plan, RenameFiles& files, const std::string&
 // "更名结束！" + ok + "个文件成功，" + failed + "个文件失败！"
 std::string renameClosingText(int succeeded, int failed);
 
-// "MP3更名": moves every ticked file into a chosen folder under the name its tags give; the
-// entry follows its file. Takes no user command while it runs (the window only paints); a
-// close request lets it finish, and the program ends after it.
+class BatchRun;
+
+// "MP3更名": moves every ticked file into a folder under the name its tags give; the entry
+// follows its file. Takes no user command while it runs (the window only paints); a close
+// request lets it finish, and the program ends after it.
 class RenameMp3Files {
 public:
     RenameMp3Files(FileList& list, FeedbackPort& feedback, FileSystem& files, RunTracker& tracker)
         : list_(list), feedback_(feedback), files_(files), tracker_(tracker) {}
 
-    void run();
+    // The menu item: asks for the folder (the counter already showing), then runs.
+    void chooseFolderAndRun();
+    // Into the folder given (the terminal's --to).
+    void run(const std::string& folder);
 
     // A dry run reads and judges every file as a real run would, but moves nothing and leaves
     // the list alone.
@@ -152,6 +156,11 @@ public:
     int lastFailed() const { return failed_; }
 
 private:
+    // The number of ticked entries; when there is none, says so.
+    int tickedOrSay();
+    void announce(BatchRun& run, int ticked);
+    void moveAll(BatchRun& run, const std::string& folder);
+
     FileList& list_;
     FeedbackPort& feedback_;
     FileSystem& files_;

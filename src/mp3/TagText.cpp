@@ -12,37 +12,7 @@ constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 unsigned char byteAt(std::string_view s, std::size_t i) { return static_cast<unsigned char>(s[i]); }
 
-struct Sequence {
-    std::size_t length;  // well-formed: the whole sequence; ill-formed: its maximal valid prefix, at least 1
-    bool wellFormed;
-    bool endsInside;     // ill-formed only because the bytes ran out
-};
-
-Sequence sequenceAt(std::string_view s, std::size_t i) {
-    const unsigned char lead = byteAt(s, i);
-    if (lead < 0x80) return {1, true, false};
-    std::size_t trail = 0;
-    unsigned char low = 0x80, high = 0xBF;  // range of the first trail byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        trail = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        trail = 2;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        trail = 3;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // past U+10FFFF
-    } else {
-        return {1, false, false};
-    }
-    for (std::size_t k = 1; k <= trail; ++k) {
-        if (i + k >= s.size()) return {k, false, true};
-        const unsigned char b = byteAt(s, i + k);
-        if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) return {k, false, false};
-    }
-    return {trail + 1, true, false};
-}
+using charset::sequenceAt;
 
 void appendCodePoint(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
@@ -229,7 +199,7 @@ EightBit readingOf(std::string_view bytes, bool cut, const EightBitContext& cont
     bool multiByte = false;
     std::size_t i = 0;
     while (i < bytes.size()) {
-        const Sequence seq = sequenceAt(bytes, i);
+        const auto seq = sequenceAt(bytes, i);
         if (!seq.wellFormed) {
             if (cut && multiByte && seq.endsInside) return EightBit::Utf8;
             break;
@@ -313,7 +283,7 @@ std::string fromUtf8(std::string_view bytes, bool cut) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const Sequence seq = sequenceAt(bytes, i);
+        const auto seq = sequenceAt(bytes, i);
         if (seq.wellFormed) {
             out.append(bytes.substr(i, seq.length));
         } else if (cut && seq.endsInside) {

@@ -15,6 +15,20 @@ struct FolderEntry {
     Kind kind = Kind::Other;
 };
 
+// What stat or lstat tells of a path, as far as the commands need it.
+struct FileStatus {
+    enum class Kind { File, Folder, Other };  // File: a regular file
+    Kind kind = Kind::Other;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+};
+
+// What a process may do at a path, judged as the kernel judges an open (effective ids).
+enum class Access {
+    Read,          // read the file
+    ChangeFolder,  // put names into the folder and take them out
+};
+
 // The file operations the list commands use. Paths are byte strings; errors are errno values
 // (or the codes of FileFailure.h).
 class FileSystem {
@@ -38,6 +52,14 @@ public:
         volume = 0;
         return exists(path) ? 0 : ENOENT;
     }
+    // What path names, a final link followed (status) or not (linkStatus); errno when it
+    // cannot be looked at.
+    [[nodiscard]] virtual int status(const std::string& path, FileStatus& status) = 0;
+    [[nodiscard]] virtual int linkStatus(const std::string& path, FileStatus& status) = 0;
+    // 0 when the process may do what is asked at path; else why not (EACCES, ENOENT...).
+    [[nodiscard]] virtual int access(const std::string& path, Access wanted) = 0;
+    // The longest file name, in bytes, that the folder's file system takes.
+    virtual long nameLimit(const std::string& folder) = 0;
     // 0 when the file at path may be moved, copied or deleted now; otherwise why our own
     // commands must leave it alone (kUnsettledInsertion). Asked by commands that dispose of
     // a file by other means (the trash) or only foresee a move (a dry run).

@@ -6,8 +6,8 @@
 
 namespace quorvel {
 
-// The window controls the batch insertion reads and writes: the edit box, the two
-// placement radio buttons and the caption of the add button.
+// What the batch insertion reads, again at every file: the edit box, the two placement radio
+// buttons and the text options in the window; fixed values from a command line.
 class InsertControls {
 public:
     virtual ~InsertControls() = default;
@@ -20,8 +20,6 @@ public:
     virtual bool fitToFile() const = 0;
     // "旧文件编码": the code page of the user's older files.
     virtual charset::LegacyCodePage legacyCodePage() const = 0;
-    virtual std::string addButtonCaption() const = 0;
-    virtual void setAddButtonCaption(const std::string& caption) = 0;
 };
 
 // Captions of 按钮1; the caption line break is the platform's.

@@ -5,7 +5,8 @@
 namespace quorvel {
 
 // The controls the scans read and write: the drive selector, the pattern box and the
-// caption of the search button.
+// caption of the search button (which shows what a press would do; the search's own state
+// decides it).
 class ScanControls {
 public:
     virtual ~ScanControls() = default;
@@ -13,7 +14,6 @@ public:
     virtual std::string selectedVolume() const = 0;
     // Text of 组合框1, such as "*.txt".
     virtual std::string pattern() const = 0;
-    virtual std::string searchCaption() const = 0;
     virtual void setSearchCaption(const std::string& caption) = 0;
 };
 

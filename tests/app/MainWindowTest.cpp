@@ -450,7 +450,10 @@ private slots:
         QCOMPARE(w.fileList().count(), 3);
         item("删除错误文件")->trigger();
         QCOMPARE(w.fileList().count(), 2);
-        w.fileList().setChecked(1, true);
+        dialogScript_.askTextAnswers = {{true, "b.txt"}};
+        item("查找")->trigger();
+        QVERIFY(!w.fileList().isChecked(0) && w.fileList().isChecked(1));
+        QCOMPARE(status(), q("共查找到1个项目，已将找到文件选中。"));
         item("复制列表")->trigger();
         QCOMPARE(desktop_.clipboard, paths[1] + "\n");
         item("移除选中文件")->trigger();

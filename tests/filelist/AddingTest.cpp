@@ -25,8 +25,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 using test::writeFile;
 
-const std::vector<std::string> kEnabled = {"0+", "1+", "2+", "3+", "4+", "5+", "6+",
-                                           "7+", "8+", "hint hidden", "10+", "11+", "12+"};
+const std::vector<std::string> kEnabled = test::groupSwitched(true);
 
 std::vector<std::string> plus(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -196,6 +195,36 @@ TEST_F(AddingCommands, CancellingASearchInsideAFolderScanEndsBoth) {
     // The folder in hand still gives its files; sub/ is never entered.
     EXPECT_THAT(texts(), ElementsAre(dir / "tree/a.txt", dir / "tree/z.txt"));
     EXPECT_TRUE(adding.scanState().cancelled);
+}
+
+// A search cancelled but not yet ended takes no second cancel: the next press starts a search
+// inside it, which clears the shared flag, so the cancelled one goes on after it.
+TEST_F(AddingCommands, APressAfterACancelBeforeTheSearchEndedStartsAnInnerSearch) {
+    makeTrees();
+    controls.volume = dir / "tree";
+    int presses = 0;
+    feedback.onPump = [&] {
+        if (presses == 0 && list.count() == 1) {
+            ++presses;
+            adding.searchOrCancel();  // cancels
+        } else if (presses == 1) {
+            ++presses;
+            controls.volume = dir / "other";
+            adding.searchOrCancel();  // starts another
+        }
+    };
+    adding.searchOrCancel();
+    EXPECT_THAT(texts(), ElementsAre(dir / "tree/a.txt", dir / "other/o.txt", dir / "tree/sub/c.txt"));
+    EXPECT_THAT(controls.captions, ElementsAre("取消", "搜寻", "取消", "搜寻", "搜寻"));
+    EXPECT_FALSE(adding.scanState().cancelled);
+    // Ended: a press starts a search again.
+    feedback.onPump = nullptr;
+    controls.captions.clear();
+    adding.searchOrCancel();
+    EXPECT_THAT(controls.captions, ElementsAre("取消", "搜寻"));
+    adding.cancelSearch();  // none takes a cancel: nothing
+    EXPECT_EQ(controls.captions.size(), 2u);
+    EXPECT_FALSE(adding.scanState().cancelled);
 }
 
 TEST_F(AddingCommands, ClosingTheWindowStopsAScanAtOnce) {

@@ -1,8 +1,8 @@
 #include "BatchRun.h"
-#include "CheckExactly.h"
 #include "FailureList.h"
 #include "ListTexts.h"
 #include "RecordingFeedback.h"
+#include "TickCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ void fill(FileList& list, const std::vector<std::string>& names) {
 }
 
 // "只选中这些文件": the failed entries still listed end up ticked, every other one unticked.
-TEST(CheckExactly, TicksTheNamedEntriesAndUnticksTheRest) {
+TEST(TickOnly, TicksTheNamedEntriesAndUnticksTheRest) {
     struct Case {
         const char* name;
         std::vector<std::string> before;   // the list when the user asks
@@ -54,7 +54,8 @@ TEST(CheckExactly, TicksTheNamedEntriesAndUnticksTheRest) {
         SCOPED_TRACE(c.name);
         FileList list;
         fill(list, c.before);
-        EXPECT_EQ(checkExactly(list, c.paths), c.ticked);
+        test::RecordingFeedback feedback;
+        EXPECT_EQ(TickCommands(list, feedback).tickOnly(c.paths), c.ticked);
         EXPECT_EQ(test::textsOf(list, true), c.after);
     }
 }

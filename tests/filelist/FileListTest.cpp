@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,19 +88,6 @@ TEST(FileList, CurrentEntryStatusNumbersFromOne) {
     EXPECT_EQ(currentEntryStatus(list, feedback), "3./home/u/a.txt");
     list.setCurrentIndex(0);
     EXPECT_EQ(currentEntryStatus(list, feedback), "1./a");
-}
-
-TEST(FileList, SelectAllCopiesTheBoxStateIntoEveryEntry) {
-    FileList empty;
-    setAllChecked(empty, true);
-    EXPECT_EQ(empty.count(), 0);
-
-    FileList list = listOf({"a", "b", "c"});
-    list.setChecked(1, true);
-    setAllChecked(list, true);
-    EXPECT_EQ(list.checkedCount(), 3);
-    setAllChecked(list, false);
-    EXPECT_EQ(list.checkedCount(), 0);
 }
 
 struct RecordingObserver : FileListObserver {
@@ -218,12 +206,13 @@ TEST(FileList, TheHighlightFollowsItsEntryThroughABulkRemoval) {
 TEST(SelectionCommands, SetEveryMemberInOrderWithTheHintMovingTheOtherWay) {
     test::RecordingSelection controls;
     enableSelectionCommands(controls);
-    EXPECT_THAT(controls.calls, ::testing::ElementsAre("0+", "1+", "2+", "3+", "4+", "5+", "6+", "7+", "8+",
-                                                       "hint hidden", "10+", "11+", "12+"));
+    EXPECT_EQ(controls.calls, test::groupSwitched(true));
     controls.calls.clear();
     disableSelectionCommands(controls);
-    EXPECT_THAT(controls.calls, ::testing::ElementsAre("0-", "1-", "2-", "3-", "4-", "5-", "6-", "7-", "8-",
-                                                       "hint shown", "10-", "11-", "12-"));
+    EXPECT_EQ(controls.calls, test::groupSwitched(false));
+    // Every member once; the hint is the one that is shown, not enabled.
+    EXPECT_EQ(controls.calls.size(), 13u);
+    EXPECT_EQ(std::count(controls.calls.begin(), controls.calls.end(), "hint shown"), 1);
 }
 
 }  // namespace

@@ -27,20 +27,17 @@ using ::testing::IsEmpty;
 using test::readFile;
 using test::writeFile;
 
-const std::vector<std::string> kDisabled = {"0-", "1-", "2-", "3-", "4-", "5-", "6-", "7-", "8-",
-                                            "hint shown", "10-", "11-", "12-", "selectAll off"};
+// The group disabled, then the select-all box cleared.
+const std::vector<std::string> kDisabled = [] {
+    std::vector<std::string> calls = test::groupSwitched(false);
+    calls.push_back("selectAll off");
+    return calls;
+}();
 
 class ListCommands : public ::testing::Test {
 public:
     // Entries named after their texts; "+" at the end of a name ticks the entry.
-    void fill(std::initializer_list<std::string> names) {
-        for (std::string name : names) {
-            const bool ticked = name.ends_with('+');
-            if (ticked) name.pop_back();
-            list.append(name);
-            list.setChecked(list.count() - 1, ticked);
-        }
-    }
+    void fill(std::initializer_list<std::string> names) { test::appendMarked(list, names); }
     // A real file in the temp dir holding its name, ticked.
     std::string file(const std::string& name, bool ticked = true) {
         const std::string path = dir / name;
@@ -287,32 +284,6 @@ TEST_F(ListCommands, ClearEmptiesDisablesAndReports) {
     std::vector<std::string> expected = kDisabled;
     expected.insert(expected.end() - 1, "hint shown");
     EXPECT_EQ(selection.calls, expected);
-}
-
-TEST_F(ListCommands, FindReplacesEveryTickWithTheMatches) {
-    struct Case {
-        const char* name;
-        DialogAnswer answer;
-        std::vector<std::string> after;
-        std::string status;
-    };
-    const Case cases[] = {
-        {"match", {true, "txt"}, {"a.txt+", "B.TXT", "c.lrc"}, "共查找到1个项目，已将找到文件选中。"},
-        {"none", {true, "zzz"}, {"a.txt", "B.TXT", "c.lrc"}, "共查找到0个项目，已将找到文件选中。"},
-        {"cancelled", {false, "txt"}, {"a.txt", "B.TXT", "c.lrc+"}, ""},
-        {"empty keyword", {true, ""}, {"a.txt", "B.TXT", "c.lrc+"}, ""},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        list.clear();
-        feedback = test::RecordingFeedback();
-        fill({"a.txt", "B.TXT", "c.lrc+"});
-        feedback.askTextAnswers = {c.answer};
-        commands.find();
-        EXPECT_EQ(texts(), c.after);
-        EXPECT_EQ(feedback.calls.front(), "askText:查找|请输入要查找的关键词：");
-        EXPECT_EQ(feedback.lastStatus(), c.status);
-    }
 }
 
 TEST_F(ListCommands, CountShowsTheNumberOfEntries) {

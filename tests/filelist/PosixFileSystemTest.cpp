@@ -322,5 +322,40 @@ TEST(PosixFileSystem, ListsAFolderByKindWithoutFollowingLinksToFolders) {
     EXPECT_FALSE(fs.exists(dir / "dangling"));
 }
 
+// A link is looked at itself or through; two names of one file give one identity.
+TEST(PosixFileSystem, StatusFollowsLinksAndLinkStatusDoesNot) {
+    TempDir dir;
+    writeFile(dir / "f", "x");
+    ::mkdir((dir / "sub").c_str(), 0755);
+    ASSERT_EQ(::symlink("sub", (dir / "to-folder").c_str()), 0);
+    ASSERT_EQ(::link((dir / "f").c_str(), (dir / "hard").c_str()), 0);
+    ASSERT_EQ(::symlink("nowhere", (dir / "dangling").c_str()), 0);
+    PosixFileSystem fs;
+    using Kind = FileStatus::Kind;
+    const auto kindOf = [&](const std::string& path, bool follow) {
+        FileStatus status;
+        const int err = follow ? fs.status(path, status) : fs.linkStatus(path, status);
+        return err != 0 ? "error " + std::to_string(err)
+               : status.kind == Kind::File ? "file" : status.kind == Kind::Folder ? "folder" : "other";
+    };
+    EXPECT_EQ(kindOf(dir / "f", true), "file");
+    EXPECT_EQ(kindOf(dir / "to-folder", true), "folder");
+    EXPECT_EQ(kindOf(dir / "to-folder", false), "other");
+    EXPECT_EQ(kindOf(dir / "dangling", true), "error " + std::to_string(ENOENT));
+    EXPECT_EQ(kindOf(dir / "dangling", false), "other");
+    EXPECT_EQ(kindOf(dir / "f/x", false), "error " + std::to_string(ENOTDIR));
+    FileStatus a, b, c;
+    ASSERT_EQ(fs.linkStatus(dir / "f", a), 0);
+    ASSERT_EQ(fs.linkStatus(dir / "hard", b), 0);
+    ASSERT_EQ(fs.linkStatus(dir / "sub", c), 0);
+    EXPECT_TRUE(a.device == b.device && a.inode == b.inode);
+    EXPECT_NE(a.inode, c.inode);
+
+    EXPECT_EQ(fs.access(dir / "f", Access::Read), 0);
+    EXPECT_EQ(fs.access(dir / "sub", Access::ChangeFolder), 0);
+    EXPECT_EQ(fs.access(dir / "missing", Access::Read), ENOENT);
+    EXPECT_GE(fs.nameLimit(dir.path()), 255);
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include "InsertBytes.h"
 #include "RecordingFeedback.h"
 #include "TempDir.h"
+#include "TickCommands.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -30,6 +31,9 @@ const std::string kDone = "status:加入完成！";
 // A list of files in a temp dir, each holding its own name, and a batch over them.
 class Batch : public ::testing::Test {
 public:
+    Batch() {
+        insertion.showCaption = [this](const std::string& c) { caption = c; };
+    }
 
     // Adds an entry for a file holding its name; ticked unless told otherwise.
     std::string add(const std::string& name, bool ticked = true) {
@@ -51,6 +55,7 @@ public:
     FileList list;
     test::RecordingFeedback feedback;
     test::FakeInsertControls controls;
+    std::string caption = kAddCaption;  // 按钮1's
     Insertion insertion{list, feedback, controls};
 };
 
@@ -67,7 +72,7 @@ TEST_F(Batch, InsertsIntoTickedFilesOnlyAndReportsInOrder) {
         controls.text = "L1\nL2";
         controls.front = front;
         std::vector<std::string> captions;
-        feedback.onPump = [&] { captions.push_back(controls.caption); };
+        feedback.onPump = [&] { captions.push_back(caption); };
 
         insertion.startOrCancel();
 
@@ -78,7 +83,7 @@ TEST_F(Batch, InsertsIntoTickedFilesOnlyAndReportsInOrder) {
         // Once per turn and once after each open.
         EXPECT_EQ(feedback.pumps, 3 + 2);
         EXPECT_THAT(captions, ::testing::Each(std::string(kCancelCaption)));
-        EXPECT_EQ(controls.caption, kAddCaption);
+        EXPECT_EQ(caption, kAddCaption);
         EXPECT_FALSE(insertion.inProgress());
         EXPECT_EQ(insertion.lastFailures(), 0);
         EXPECT_FALSE(insertion.lastCancelled());
@@ -90,7 +95,7 @@ TEST_F(Batch, NothingTickedOnlySaysSo) {
     insertion.startOrCancel();
     EXPECT_THAT(feedback.calls, ElementsAre("status:用户没有选中任何文件！"));
     EXPECT_EQ(feedback.pumps, 0);
-    EXPECT_EQ(controls.caption, kAddCaption);
+    EXPECT_EQ(caption, kAddCaption);
     EXPECT_EQ(content("a"), "a");
 }
 
@@ -119,8 +124,14 @@ TEST_F(Batch, CancelWhileTheSecondOfFiveIsInHand) {
          }},
         {"press after unticking everything",
          [](Batch& t) {
-             setAllChecked(t.list, false);
+             TickCommands(t.list, t.feedback).setAll(false);
              t.insertion.startOrCancel();
+         }},
+        // A run asked for while one is in progress starts nothing.
+        {"run then cancel",
+         [](Batch& t) {
+             t.insertion.run();
+             t.insertion.cancel();
          }},
     };
     for (const Case& c : cases) {
@@ -134,7 +145,7 @@ TEST_F(Batch, CancelWhileTheSecondOfFiveIsInHand) {
         bool cancellingLooksIdle = false;
         atPump(4, [&] {
             c.press(*this);
-            cancellingLooksIdle = controls.caption == kAddCaption && insertion.inProgress();
+            cancellingLooksIdle = caption == kAddCaption && insertion.inProgress();
         });
 
         insertion.startOrCancel();
@@ -144,10 +155,33 @@ TEST_F(Batch, CancelWhileTheSecondOfFiveIsInHand) {
         EXPECT_EQ(content(prefix + "-2"), "T" + prefix + "-2");
         for (int i = 3; i <= 5; ++i) EXPECT_EQ(content(prefix + "-" + std::to_string(i)), prefix + "-" + std::to_string(i));
         EXPECT_THAT(feedback.calls, ElementsAre("show:5", kStarted, "step", "step", kDone, "hide"));
-        EXPECT_EQ(controls.caption, kAddCaption);
+        EXPECT_EQ(caption, kAddCaption);
         EXPECT_FALSE(insertion.inProgress());
         EXPECT_TRUE(insertion.lastCancelled());
     }
+}
+
+// A close request (a closing window, a stop signal in the terminal) stops the batch as a
+// cancel does, and the program ends once it has returned.
+TEST_F(Batch, ACloseRequestStopsAfterTheFileInHand) {
+    for (int i = 1; i <= 3; ++i) add(std::to_string(i));
+    controls.text = "T";
+    RunTracker runs;
+    Insertion shared(list, feedback, controls, runs);
+    int ended = 0;
+    runs.setEndProgram([&] { ++ended; });
+    atPump(2, [&] {
+        EXPECT_TRUE(runs.requestClose());
+        EXPECT_EQ(ended, 0);
+    });
+    shared.run();
+    EXPECT_EQ(content("1"), "T1");
+    EXPECT_EQ(content("2"), "2");
+    EXPECT_TRUE(shared.lastCancelled());
+    EXPECT_EQ(ended, 1);
+    EXPECT_THAT(feedback.calls, ElementsAre("show:3", kStarted, "step", kDone, "hide"));
+    shared.cancel();  // nothing in progress: nothing happens
+    EXPECT_FALSE(shared.inProgress());
 }
 
 TEST_F(Batch, APressAfterACancelledBatchStartsANewOne) {

@@ -75,11 +75,11 @@ public:
         return path;
     }
     std::vector<std::string> texts() const { return test::textsOf(list); }
-    // Runs the command with the folder as the dialog's answer; the closing status.
+    // Runs the menu's command with the folder as the dialog's answer; the closing status.
     std::string runInto(const std::string& folder) {
         feedback.browseFolderAnswers = {folder};
         outcomes.clear();
-        rename.run();
+        rename.chooseFolderAndRun();
         return feedback.lastStatus();
     }
 
@@ -161,6 +161,32 @@ TEST_P(TagToName, MovesUnderTheNameOrLeavesTheFile) {
 INSTANTIATE_TEST_SUITE_P(Cases, TagToName, ::testing::ValuesIn(tagCases()),
                          [](const ::testing::TestParamInfo<TagCase>& info) { return std::string(info.param.name); });
 
+// Judged per character: a byte inside a multi-byte character never counts as a forbidden one.
+TEST(ForbiddenCharacters, AreFoundPerUtf8Character) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool forbidden;
+    };
+    const Case cases[] = {
+        {"plain", "Song-Singer.mp3", false},
+        {"chinese", "后来-刘若英.mp3", false},
+        {"euroSignHoldsByte82", "\xE2\x82\xAC", false},
+        {"emoji", "\xF0\x9F\x8E\xB5", false},
+        {"noBreakSpace", "a\xC2\xA0" "b", false},
+        {"latin1Letter", "Caf\xC3\xA9", false},
+        {"slash", "AC/DC", true},
+        {"each ascii one", "a|b", true},
+        {"delete", "a\x7F", true},
+        {"tab", "a\tb", true},
+        {"nextLine", "a\xC2\x85", true},
+        {"lastOfTheSecondControls", "\xC2\x9F", true},
+        {"c1AfterABrokenLead", "\xE4\xC2\x85", true},
+        {"loneLeadAtTheEnd", "a\xC2", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(hasForbiddenCharacter(c.text), c.forbidden) << c.name;
+}
+
 // ---- The command's steps ----
 
 // The window's legacy code page is asked at each run and reads the 8-bit texts of that run.
@@ -213,6 +239,19 @@ TEST_F(Mp3Rename, MovesTheTickedFilesInOrderAndTheListFollows) {
     EXPECT_EQ(feedback.pumps, 0);
     EXPECT_EQ(feedback.displayUpdates, 3);
     EXPECT_EQ(list.checkedCount(), 2);
+}
+
+// Given the folder (as the terminal does), the run asks nothing and reports the same way.
+TEST_F(Mp3Rename, AFolderGivenIsUsedWithoutAQuestion) {
+    file("src/a.mp3", tagged("Alpha", "One"));
+    rename.run(dir / "out");
+    EXPECT_THAT(feedback.calls, ElementsAre("show:1", "status:正在更名，这个过程可能会要几分钟，请耐心等待。", "step",
+                                            "hide", "status:更名结束！1个文件成功，0个文件失败！"));
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/Alpha-One.mp3"));
+    list.setChecked(0, false);
+    feedback.calls.clear();
+    rename.run(dir / "out");
+    EXPECT_THAT(feedback.calls, ElementsAre("status:用户没有选中任何文件！", "hide"));
 }
 
 TEST_F(Mp3Rename, FolderIsJoinedWithExactlyOneSlash) {
@@ -393,7 +432,11 @@ TEST_F(Mp3Rename, DryRunForetellsExactlyWhatTheRealRunDoes) {
     const auto planned = outcomes;
     EXPECT_EQ(test::folderContents(dir.path()), before);
     EXPECT_EQ(texts(), listBefore);
-    EXPECT_TRUE(files.calls.empty());
+    // It only looks.
+    for (const std::string& call : files.calls)
+        EXPECT_TRUE(call.starts_with("lstat:") || call.starts_with("stat:") || call.starts_with("access:") ||
+                    call.starts_with("nameLimit:"))
+            << call;
 
     rename.setDryRun(false);
     const std::string realStatus = runInto(dir / "out");

@@ -12,7 +12,8 @@ namespace quorvel::test {
 
 // The real file system, except that the call with a chosen 1-based number fails with a
 // chosen error, or every call on a chosen path does. Every call is recorded
-// ("move:/a->/b", "copy:...", "remove:/a", "exists:/a", "size:/a", "list:/d", "volume:/a").
+// ("move:/a->/b", "copy:...", "remove:/a", "exists:/a", "size:/a", "list:/d", "volume:/a", "stat:/a",
+// "lstat:/a", "access:/a", "nameLimit:/d"; a name limit never fails).
 class FailingFileSystem : public FileSystem {
 public:
     int failCall = 0;           // 0: none
@@ -44,6 +45,19 @@ public:
         const int err = real_.volumeOf(path, volume);
         if (err == 0 && volumeFor) volume = volumeFor(path);
         return err;
+    }
+    int status(const std::string& path, FileStatus& status) override {
+        return fails("stat:" + path, path) ? failError : real_.status(path, status);
+    }
+    int linkStatus(const std::string& path, FileStatus& status) override {
+        return fails("lstat:" + path, path) ? failError : real_.linkStatus(path, status);
+    }
+    int access(const std::string& path, Access wanted) override {
+        return fails("access:" + path, path) ? failError : real_.access(path, wanted);
+    }
+    long nameLimit(const std::string& folder) override {
+        calls.push_back("nameLimit:" + folder);
+        return real_.nameLimit(folder);
     }
 
 private:

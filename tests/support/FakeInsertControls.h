@@ -10,7 +10,6 @@ class FakeInsertControls : public InsertControls {
 public:
     std::string text = "请输入要加入的内容。";
     bool front = true;
-    std::string caption = kAddCaption;
     bool fit = true;
     charset::LegacyCodePage legacy = charset::kDefaultLegacyCodePage;
 
@@ -19,8 +18,6 @@ public:
     bool endSelected() const override { return !front; }
     bool fitToFile() const override { return fit; }
     charset::LegacyCodePage legacyCodePage() const override { return legacy; }
-    std::string addButtonCaption() const override { return caption; }
-    void setAddButtonCaption(const std::string& c) override { caption = c; }
 };
 
 }  // namespace quorvel::test

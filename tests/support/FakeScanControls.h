@@ -18,7 +18,6 @@ public:
 
     std::string selectedVolume() const override { return volume; }
     std::string pattern() const override { return patternText; }
-    std::string searchCaption() const override { return caption; }
     void setSearchCaption(const std::string& c) override {
         caption = c;
         captions.push_back(c);

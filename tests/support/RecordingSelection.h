@@ -17,4 +17,17 @@ struct RecordingSelection : SelectionControls {
     void setSelectAllChecked(bool checked) override { calls.push_back(checked ? "selectAll on" : "selectAll off"); }
 };
 
+// What enabling (or disabling) the whole group records: each member in kSelectionOrder, the
+// drop hint going the other way.
+inline std::vector<std::string> groupSwitched(bool enabled) {
+    RecordingSelection group;
+    for (SelectionMember member : kSelectionOrder) {
+        if (member == SelectionMember::DropHint)
+            group.setDropHintVisible(!enabled);
+        else
+            group.setCommandEnabled(member, enabled);
+    }
+    return group.calls;
+}
+
 }  // namespace quorvel::test

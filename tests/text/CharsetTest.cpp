@@ -194,6 +194,54 @@ TEST(Utf8Check, FindsEveryPositionInAnAsciiStretch) {
     }
 }
 
+// Read character by character, a text gets the verdicts of the checks above; an ill-formed
+// character spans its longest valid start, so the next reading begins after it.
+TEST(Utf8Sequence, CharacterByCharacterAgreesWithTheChecks) {
+    enum class Verdict { Whole, Cut, Invalid };
+    const auto walk = [](const std::string& s) {
+        for (std::size_t i = 0; i < s.size();) {
+            const Utf8Sequence c = sequenceAt(s, i);
+            if (!c.wellFormed) return c.endsInside && i + c.length == s.size() ? Verdict::Cut : Verdict::Invalid;
+            i += c.length;
+        }
+        return Verdict::Whole;
+    };
+    int disagreements = 0;
+    const auto check = [&](const std::string& s) {
+        const Verdict v = walk(s);
+        if (isValidUtf8(s) == (v == Verdict::Whole) && isValidUtf8AllowingCut(s) == (v != Verdict::Invalid)) return;
+        if (++disagreements <= 10) ADD_FAILURE() << "bytes " << testing::PrintToString(s);
+    };
+    const int edges[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xF0, 0xFF};
+    for (int a = 0; a < 256; ++a)
+        for (int b = 0; b < 256; ++b) check(bytes({a, b}));
+    // Longer ones after the leads whose second byte has its own range, and their neighbours.
+    for (int a : {0x41, 0xC2, 0xDF, 0xE0, 0xE1, 0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5})
+        for (int b = 0; b < 256; ++b)
+            for (int c : edges) {
+                check(bytes({a, b, c}));
+                for (int d : edges) check(bytes({a, b, c, d}));
+            }
+    EXPECT_EQ(disagreements, 0);
+
+    struct Case {
+        std::string text;
+        Utf8Sequence expected;
+    };
+    const Case cases[] = {
+        {"A", {1, true, false}},           {"é", {2, true, false}},         {"中", {3, true, false}},
+        {"😀", {4, true, false}},          {"\xE4\xB8" "A", {2, false, false}}, {"\xE0\x80\x80", {1, false, false}},
+        {"\xED\xA0\x80", {1, false, false}}, {"\xF0\x9F\x8E", {3, false, true}}, {"\x80", {1, false, false}},
+        {"\xC2", {1, false, true}},
+    };
+    for (const Case& c : cases) {
+        const Utf8Sequence got = sequenceAt(c.text, 0);
+        EXPECT_EQ(got.length, c.expected.length) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.wellFormed, c.expected.wellFormed) << testing::PrintToString(c.text);
+        EXPECT_EQ(got.endsInside, c.expected.endsInside) << testing::PrintToString(c.text);
+    }
+}
+
 // ---------------------------------------------------------------- the code pages
 
 TEST(LegacyCodePages, NamesForTheSettingTheReportAndTheConverter) {

@@ -7,6 +7,7 @@
 #include "Mp3Rename.h"
 #include "SkinCommand.h"
 #include "TextSettings.h"
+#include "TickCommands.h"
 #include "WindowControls.h"
 
 #include <QActionGroup>
@@ -17,6 +18,7 @@ namespace quorvel {
 namespace {
 
 using charset::LegacyCodePage;
+using M = SelectionMember;
 
 struct LegacyItem {
     const char* caption;
@@ -31,24 +33,29 @@ constexpr LegacyItem kLegacyItems[] = {
 
 }  // namespace
 
-OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
-                         RenameMp3Files& rename, HelpCommands& help, SkinCommand& skin, TextOptions& textOptions)
-    : textOptions_(textOptions) {
-    using M = SelectionMember;
-    QMenu* menu = addTopMenu(bar, "选项");
-    controls.addMember(M::CopyList, addMenuItem(menu, "复制列表", [&maintenance] { maintenance.copyList(); }));
-    addMenuItem(menu, "粘贴列表", [&adding] { adding.pasteList(); });
-    controls.addMember(M::Find, addMenuItem(menu, "查找", [&maintenance] { maintenance.find(); }));
-    controls.addMember(M::Dedupe, addMenuItem(menu, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
-    addMenuItem(menu, "统计文件数", [&maintenance] { maintenance.countEntries(); });
-    addMenuItem(menu, "关闭显示器", [&help] { help.monitorOff(); });
-    controls.addMember(M::Mp3Rename, addMenuItem(menu, "MP3更名", [&rename] { rename.run(); }));
-    addMenuItem(menu, "换肤", [&skin] { skin.choose(); });
+OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls)
+    : menu_(addTopMenu(bar, "选项")), controls_(controls) {}
 
-    menu->addSeparator();
-    fitItem_ = addMenuItem(menu, "按文件编码和换行加入", [&textOptions](bool on) { textOptions.setFitToFile(on); });
+void OptionsMenu::addListItems(Maintenance& maintenance, Adding& adding, TickCommands& ticks) {
+    controls_.addMember(M::CopyList, addMenuItem(menu_, "复制列表", [&maintenance] { maintenance.copyList(); }));
+    addMenuItem(menu_, "粘贴列表", [&adding] { adding.pasteList(); });
+    controls_.addMember(M::Find, addMenuItem(menu_, "查找", [&ticks] { ticks.find(); }));
+    controls_.addMember(M::Dedupe, addMenuItem(menu_, "去重", [&maintenance] { maintenance.removeDuplicates(); }));
+    addMenuItem(menu_, "统计文件数", [&maintenance] { maintenance.countEntries(); });
+}
+
+void OptionsMenu::addExtras(HelpCommands& help, RenameMp3Files& rename, SkinCommand& skin) {
+    addMenuItem(menu_, "关闭显示器", [&help] { help.monitorOff(); });
+    controls_.addMember(M::Mp3Rename, addMenuItem(menu_, "MP3更名", [&rename] { rename.chooseFolderAndRun(); }));
+    addMenuItem(menu_, "换肤", [&skin] { skin.choose(); });
+}
+
+void OptionsMenu::addTextOptions(TextOptions& textOptions) {
+    textOptions_ = &textOptions;
+    menu_->addSeparator();
+    fitItem_ = addMenuItem(menu_, "按文件编码和换行加入", [&textOptions](bool on) { textOptions.setFitToFile(on); });
     fitItem_->setCheckable(true);
-    QMenu* legacy = menu->addMenu(textconv::text("旧文件编码"));
+    QMenu* legacy = menu_->addMenu(textconv::text("旧文件编码"));
     legacy->setObjectName(textconv::text("旧文件编码"));
     auto* group = new QActionGroup(legacy);
     for (const LegacyItem& item : kLegacyItems) {
@@ -62,8 +69,9 @@ OptionsMenu::OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding
 }
 
 void OptionsMenu::showTextOptions() {
-    fitItem_->setChecked(textOptions_.fitToFile());
-    for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_.legacyCodePage());
+    if (!textOptions_) return;
+    fitItem_->setChecked(textOptions_->fitToFile());
+    for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_->legacyCodePage());
 }
 
 }  // namespace quorvel

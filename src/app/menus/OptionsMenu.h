@@ -6,6 +6,7 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QMenuBar;
 
 namespace quorvel {
@@ -16,20 +17,29 @@ class Maintenance;
 class RenameMp3Files;
 class SkinCommand;
 class TextOptions;
+class TickCommands;
 class WindowControls;
 
-// "选项": the list as a whole, the clipboard, the display, the MP3 rename, the skin, and
-// how inserted text meets the user's files.
+// "选项". Each part adds its items, in the order the parts are added, and takes only the
+// commands its items run.
 class OptionsMenu {
 public:
-    OptionsMenu(QMenuBar* bar, WindowControls& controls, Adding& adding, Maintenance& maintenance,
-                RenameMp3Files& rename, HelpCommands& help, SkinCommand& skin, TextOptions& textOptions);
+    OptionsMenu(QMenuBar* bar, WindowControls& controls);
+
+    // The list as a whole: 复制列表, 粘贴列表, 查找, 去重, 统计文件数.
+    void addListItems(Maintenance& maintenance, Adding& adding, TickCommands& ticks);
+    // 关闭显示器, MP3更名, 换肤.
+    void addExtras(HelpCommands& help, RenameMp3Files& rename, SkinCommand& skin);
+    // After a separator, how inserted text meets the user's files: 按文件编码和换行加入, 旧文件编码.
+    void addTextOptions(TextOptions& textOptions);
 
     // Checks the items that show the text options as they stand (after they are loaded).
     void showTextOptions();
 
 private:
-    TextOptions& textOptions_;
+    QMenu* menu_;
+    WindowControls& controls_;
+    TextOptions* textOptions_ = nullptr;
     QAction* fitItem_ = nullptr;
     std::vector<std::pair<QAction*, charset::LegacyCodePage>> legacyItems_;
 };
