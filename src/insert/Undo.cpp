@@ -48,11 +48,28 @@ std::optional<BatchSummary> UndoLast::next() const {
 }
 
 void UndoLast::notice(const std::string& text) {
+    notices_.push_back(text);
     if (onNotice) onNotice(text);
 }
 
+namespace {
+std::string lines(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out.append(out.empty() ? "" : "\n").append(t);
+    return out;
+}
+}  // namespace
+
 bool UndoLast::prepare(Prepared& prepared) {
     foundNothing_ = true;
+    notices_.clear();
+    if (prepareBatch(prepared)) return true;
+    // The files that were ignored stay named beside the status.
+    if (!notices_.empty()) feedback_.setStatusDetails(lines(notices_));
+    return false;
+}
+
+bool UndoLast::prepareBatch(Prepared& prepared) {
     const HistoryListing listing = history_.list();
     if (listing.folderError == kUnsafeStateFolder) {
         feedback_.setStatus("无法读取撤销记录：状态文件夹不归当前用户独有（属于其他用户，或其他用户可以写入）：" +
@@ -96,6 +113,7 @@ void UndoLast::askAndRun() {
     if (!prepare(prepared)) return;
     std::string question = undoQuestion(prepared.content.summary);
     if (prepared.content.summary.state == BatchSummary::State::CutShort) question += std::string("\n") + kRecordsCutShort;
+    if (!notices_.empty()) question = lines(notices_) + "\n\n" + question;
     if (!feedback_.askYesNo(question, kUndoTitle)) return;
     runPrepared(prepared, false);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quorvel {
 
@@ -58,6 +59,7 @@ public:
 private:
     struct Prepared;
     [[nodiscard]] bool prepare(Prepared& prepared);
+    [[nodiscard]] bool prepareBatch(Prepared& prepared);
     void runPrepared(Prepared& prepared, bool dryRun);
     UndoOutcome undoOne(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
     UndoOutcome undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
@@ -76,6 +78,7 @@ private:
     SelectionControls* selection_ = nullptr;
     int failed_ = 0;
     bool foundNothing_ = false;
+    std::vector<std::string> notices_;
     // Asked once per run, when a copy's volume has no trash.
     enum class Asked { NotAsked, Yes, No } forGood_ = Asked::NotAsked;
 };
