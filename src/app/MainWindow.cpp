@@ -38,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace quorvel {
 
@@ -266,6 +267,16 @@ void MainWindow::created(const Startup& startup) {
         controls_->setDropHintVisible(false);
     }
     model_->flush();
+}
+
+bool MainWindow::event(QEvent* event) {
+    // A menu item's tip shows in the status line while the item is hovered, the status
+    // returning after it; the window's status line is not the one QMainWindow knows of.
+    if (event->type() == QEvent::StatusTip) {
+        statusBar_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

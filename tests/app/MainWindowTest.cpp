@@ -65,7 +65,8 @@ private slots:
         QVERIFY(!QFile::exists(path("Quorvel.ini")));
 
         for (QAction* a : w.menuBar()->findChildren<QAction*>()) {
-            if (a->isSeparator() || a->menu()) continue;
+            // Undo follows the history the state folder holds (UndoWindowTest).
+            if (a->isSeparator() || a->menu() || a->text() == q("撤销上次操作")) continue;
             const bool startsDisabled =
                 std::find_if(std::begin(kFiveDisabledAtStart), std::end(kFiveDisabledAtStart),
                              [&](const char* c) { return a->text() == q(c); }) != std::end(kFiveDisabledAtStart);
