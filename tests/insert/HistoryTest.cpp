@@ -112,7 +112,9 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_EQ(content.entries[2].span.oldHead, (detail::ContentCheck{4, 99}));
     EXPECT_EQ(content.entries[2].identity.ino, 8u);
     EXPECT_EQ(content.entries[3].to, moved);
-    EXPECT_EQ(content.absolute(content.entries[3].path), std::string(::getcwd(nullptr, 0)) + "/from");
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(content.absolute(content.entries[3].path), std::string(cwd) + "/from");
     EXPECT_EQ(content.entries[4].size, 1u);
     EXPECT_EQ(content.entries[5].trashFolder, trashFolder);
     EXPECT_EQ(content.entries[5].item, "t.txt");
