@@ -78,7 +78,7 @@ int runHistory(int argc, char** argv) {
     std::string line;
     for (const BatchSummary& batch : listing.batches) {
         line.assign(batchTimeText(batch.started)).append("\t").append(batchKindText(batch.kind)).append("\t");
-        line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch.state)).append("\n");
+        line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch)).append("\n");
         put(stdout, line);
     }
     return written() ? 0 : 1;

@@ -278,7 +278,7 @@ UndoOutcome UndoLast::undoTrash(const BatchContent& content, const HistoryEntry&
     outcome.error = err == EEXIST ? kOldPlaceTaken : err;
     if (err != 0) return outcome;
     // The trash no longer lists it.
-    ::unlink((entry.trashFolder + "/info/" + entry.item + ".trashinfo").c_str());
+    (void)files_.remove(entry.trashFolder + "/info/" + entry.item + ".trashinfo");
     relist();
     return outcome;
 }
@@ -292,11 +292,12 @@ std::string undoQuestion(const BatchSummary& batch) {
            groupedCount(batch.remaining()) + "个文件）吗？";
 }
 
-const char* batchStateText(BatchSummary::State state) {
-    switch (state) {
-    case BatchSummary::State::Done: return "未撤销";
+const char* batchStateText(const BatchSummary& batch) {
+    const bool begun = batch.handled > 0;
+    switch (batch.state) {
+    case BatchSummary::State::Done: return begun ? "撤销未完成" : "未撤销";
     case BatchSummary::State::Running: return "正在进行";
-    case BatchSummary::State::CutShort: return "未撤销，记录不完整";
+    case BatchSummary::State::CutShort: return begun ? "撤销未完成，记录不完整" : "未撤销，记录不完整";
     case BatchSummary::State::Undone: return "已撤销";
     }
     return "";

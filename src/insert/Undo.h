@@ -90,8 +90,8 @@ std::string undoQuestion(const BatchSummary& batch);
 inline constexpr const char* kUndoTitle = "撤销上次操作";
 inline constexpr const char* kUndoDone = "撤销完成！";
 inline constexpr const char* kNothingToUndo = "没有可以撤销的操作。";
-// What `quorvel-cli history` and the notices call a batch's state.
-const char* batchStateText(BatchSummary::State state);
+// What `quorvel-cli history` calls a batch's state; one an undo stopped part-way is begun.
+const char* batchStateText(const BatchSummary& batch);
 // Said once when a batch's records were cut short.
 inline constexpr const char* kRecordsCutShort = "这批操作在记录时被中断，最后一部分文件的撤销信息已丢失，无法撤销。";
 

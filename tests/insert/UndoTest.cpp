@@ -322,6 +322,34 @@ TEST_F(RoundTrip, AnUndoKilledMidwayIsFinishedByTheNext) {
     EXPECT_EQ(feedback.lastStatus(), kUndoDone);
 }
 
+// A close request (the window closing) stops the undo after the file in hand; the batch is
+// begun, not undone, and the next undo goes on with the files left.
+TEST_F(RoundTrip, AnUndoStoppedByACloseIsGoneOnWithByTheNext) {
+    files({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    controls.text = "T";
+    insertion.run();
+    int pumps = 0;
+    feedback.onPump = [&] {
+        if (++pumps == 3) (void)tracker.requestClose();
+    };
+    runUndo();
+    feedback.onPump = nullptr;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(src(name)), "T" + std::string(name) + "\n");
+    for (const char* name : {"d.txt", "e.txt"}) EXPECT_EQ(readFile(src(name)), std::string(name) + "\n");
+    const BatchSummary batch = history.list().batches[0];
+    EXPECT_EQ(batch.handled, 2u);
+    EXPECT_STREQ(batchStateText(batch), "撤销未完成");
+    EXPECT_EQ(undoTip(batch), "撤销：加入内容（3个文件）");
+
+    RunTracker open;
+    UndoLast next{list, feedback, fileSystem, desktop, open, history};
+    next.run();
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        EXPECT_EQ(readFile(src(name)), std::string(name) + "\n");
+    EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+    EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+}
+
 // The question names the batch and its files; 否 changes nothing.
 TEST_F(RoundTrip, TheQuestionNamesTheBatchAndNoChangesNothing) {
     files({"a.txt", "b.txt"});
