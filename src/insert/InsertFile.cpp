@@ -280,9 +280,10 @@ int removeInsertion(const std::string& path, const FileIdentity& identity, const
         // Taken back already (an undo stopped before it could say so), or by hand.
         const std::uint64_t len = std::min(kCheckBytes, size - span.offset);
         char bytes[kCheckBytes];
+        // Nothing followed the bytes (an end insertion): the length is all there is to go by.
         if (len == span.oldHead.length &&
-            readAll(fd, bytes, static_cast<std::size_t>(len), span.offset) == 0 &&
-            checkOf(std::string_view(bytes, static_cast<std::size_t>(len))) == span.oldHead)
+            (len == 0 || (readAll(fd, bytes, static_cast<std::size_t>(len), span.offset) == 0 &&
+                          checkOf(std::string_view(bytes, static_cast<std::size_t>(len))) == span.oldHead)))
             return kAlreadyAsBefore;
     }
     if (n == 0 || size != span.lengthBefore + n || span.offset > span.lengthBefore) return kChangedSinceBatch;

@@ -350,6 +350,27 @@ TEST_F(RoundTrip, AnUndoStoppedByACloseIsGoneOnWithByTheNext) {
     EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
 }
 
+// A file taken back by hand (or by an undo stopped before it said so) is as it was before the
+// batch: nothing to do, nothing named.
+TEST_F(RoundTrip, AFileAlreadyAsBeforeIsNotNamed) {
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "front" : "end");
+        list.clear();
+        files({"a.txt"});
+        controls.text = "T";
+        controls.front = front;
+        insertion.run();
+        writeFile(src("a.txt"), "a.txt\n");
+        std::vector<UndoOutcome> told;
+        undo.onEntry = [&](const UndoOutcome& o) { told.push_back(o); };
+        runUndo();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].alreadyAsBefore);
+        EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+        EXPECT_EQ(readFile(src("a.txt")), "a.txt\n");
+    }
+}
+
 // The question names the batch and its files; 否 changes nothing.
 TEST_F(RoundTrip, TheQuestionNamesTheBatchAndNoChangesNothing) {
     files({"a.txt", "b.txt"});
