@@ -44,11 +44,13 @@ void Transfer::run(Kind kind) {
         (void)run.pump();
         if (!move) source = list_.textAt(i);
         const std::string target = folder + fileNameOf(source);
-        const int err = move ? files_.moveNoReplace(source, target) : files_.copyNoReplace(source, target);
+        FileStatus moved;
+        const int err =
+            move ? files_.moveNoReplace(source, target, record ? &moved : nullptr) : files_.copyNoReplace(source, target);
         if (err != 0) {
             run.fail(source, err);
         } else {
-            if (record) move ? record->moved(source, target) : record->copied(source, target);
+            if (record) move ? record->moved(source, target, &moved) : record->copied(source, target);
             if (move && list_.textAt(i) == source)  // a command run in the pump may have shifted the list
                 list_.setTextAt(i, target);
         }

@@ -426,10 +426,20 @@ void HistoryBatch::inserted(const std::string& path, const FileIdentity& identit
     added();
 }
 
-void HistoryBatch::moved(const std::string& from, const std::string& to) {
+void HistoryBatch::moved(const std::string& from, const std::string& to, const FileStatus* status) {
     FileFacts facts;
-    // A file gone or replaced already leaves nothing to take back.
-    if (factsAt(absoluteIn(workingFolder(), to), facts) != 0 || !ready()) return;
+    if (status != nullptr && status->hasBirth) {
+        // As the move saw it: no second look per file.
+        facts.identity.dev = status->device;
+        facts.identity.ino = status->inode;
+        facts.identity.kind = FileIdentity::Kind::Birth;
+        facts.identity.birthSec = status->birthSec;
+        facts.identity.birthNsec = status->birthNsec;
+    } else if (factsAt(absoluteIn(workingFolder(), to), facts) != 0) {
+        // A file gone or replaced already leaves nothing to take back.
+        return;
+    }
+    if (!ready()) return;
     put<std::uint8_t>(pending_, kMoved);
     putText(pending_, from);
     putText(pending_, to);

@@ -97,7 +97,7 @@ public:
     HistoryBatch(const HistoryBatch&) = delete;
     HistoryBatch& operator=(const HistoryBatch&) = delete;
 
-    void moved(const std::string& from, const std::string& to) override;
+    void moved(const std::string& from, const std::string& to, const FileStatus* status = nullptr) override;
     void copied(const std::string& from, const std::string& to) override;
     void trashed(const std::string& path, const TrashedItem& where) override;
     void deletedForGood(const std::string& path) override;

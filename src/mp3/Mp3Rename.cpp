@@ -113,8 +113,10 @@ TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
 }
 
 int LiveRenameFiles::move(const std::string& from, const std::string& to) {
-    const int err = files_.moveNoReplace(from, to);
-    if (err == 0 && record_ != nullptr) record_->moved(from, to);
+    if (record_ == nullptr) return files_.moveNoReplace(from, to);
+    FileStatus moved;
+    const int err = files_.moveNoReplace(from, to, &moved);
+    if (err == 0) record_->moved(from, to, &moved);
     return err;
 }
 

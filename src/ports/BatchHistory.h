@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopPort.h"
+#include "FileSystem.h"
 
 #include <memory>
 #include <string>
@@ -15,8 +16,9 @@ enum class BatchKind : unsigned { Insertion = 1, Copy = 2, Move = 3, Rename = 4,
 class BatchRecord {
 public:
     virtual ~BatchRecord() = default;
-    // from now lies at to (moved on one volume, or copied and removed across volumes).
-    virtual void moved(const std::string& from, const std::string& to) = 0;
+    // from now lies at to (moved on one volume, or copied and removed across volumes). status:
+    // what lies at to, when the move told it; otherwise the record looks.
+    virtual void moved(const std::string& from, const std::string& to, const FileStatus* status = nullptr) = 0;
     virtual void copied(const std::string& from, const std::string& to) = 0;
     virtual void trashed(const std::string& path, const TrashedItem& where) = 0;
     virtual void deletedForGood(const std::string& path) = 0;
