@@ -16,6 +16,7 @@
 #include "TextSettings.h"
 #include "TickCommands.h"
 #include "Transfer.h"
+#include "Undo.h"
 #include "VolumeBox.h"
 #include "WindowControls.h"
 #include "WindowFeedback.h"
@@ -37,6 +38,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QStatusTipEvent>
 
 namespace quorvel {
 
@@ -195,6 +197,17 @@ void MainWindow::createCommands(Services services) {
     rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
+    // Every batch that changes files is recorded for an undo, in the state folder the CLI shares.
+    history_ = std::make_unique<History>();
+    history_->onCannotRecord = [this](const std::string& text) {
+        feedback_->showMessage(text, MessageIcon::Information, kUndoTitle);
+    };
+    insertion_->recordInto(history_.get());
+    maintenance_->recordInto(history_.get());
+    transfer_->recordInto(history_.get());
+    rename_->recordInto(history_.get());
+    undo_ = std::make_unique<UndoLast>(list_, *feedback_, services.files, services.desktop, runs_, *history_);
+    undo_->setSelection(controls_.get());
     help_ = std::make_unique<HelpCommands>(*feedback_, services.desktop, programDir_, services.companionImage);
     const std::string skins = programDir_ + "/skins";
     skin_ = std::make_unique<SkinCommand>(
@@ -204,6 +217,7 @@ void MainWindow::createCommands(Services services) {
     optionsMenu_ = std::make_unique<OptionsMenu>(menuBar(), *controls_);
     optionsMenu_->addListItems(*maintenance_, *adding_, *ticks_);
     optionsMenu_->addExtras(*help_, *rename_, *skin_);
+    optionsMenu_->addUndo(*undo_);
     optionsMenu_->addTextOptions(*textOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
@@ -253,6 +267,16 @@ void MainWindow::created(const Startup& startup) {
         controls_->setDropHintVisible(false);
     }
     model_->flush();
+}
+
+bool MainWindow::event(QEvent* event) {
+    // A menu item's tip shows in the status line while the item is hovered, the status
+    // returning after it; the window's status line is not the one QMainWindow knows of.
+    if (event->type() == QEvent::StatusTip) {
+        statusBar_->showMessage(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

@@ -30,6 +30,7 @@ class FileMenu;
 class FileSystem;
 class HelpCommands;
 class HelpMenu;
+class History;
 class Insertion;
 class ListInput;
 class Maintenance;
@@ -39,6 +40,7 @@ class SkinCommand;
 class TextOptions;
 class TickCommands;
 class Transfer;
+class UndoLast;
 class WindowControls;
 class WindowFeedback;
 
@@ -73,6 +75,7 @@ public:
     QMenu* fileMenu() const;
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -114,6 +117,8 @@ private:
     std::unique_ptr<TickCommands> ticks_;
     std::unique_ptr<Transfer> transfer_;
     std::unique_ptr<RenameMp3Files> rename_;
+    std::unique_ptr<History> history_;
+    std::unique_ptr<UndoLast> undo_;
     std::unique_ptr<Adding> adding_;
     std::unique_ptr<HelpCommands> help_;
     std::unique_ptr<SkinCommand> skin_;

@@ -17,6 +17,8 @@ int runTags(int argc, char** argv);
 int runScan(int argc, char** argv);
 int runRename(int argc, char** argv);
 int runRecovery(int argc, char** argv);
+int runHistory(int argc, char** argv);
+int runUndo(int argc, char** argv);
 
 // What every command runs before it reads or changes a file: settles the insertions an
 // earlier process left half done and tells on stderr what it did. A dry run also says that

@@ -7,6 +7,7 @@
 #include "FileFailure.h"
 #include "InsertControls.h"
 #include "InsertFile.h"
+#include "History.h"
 #include "Insertion.h"
 #include "Journal.h"
 #include "LegacyCodePage.h"
@@ -236,6 +237,9 @@ int runInsert(int argc, char** argv) {
     RunTracker runs;
     BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
     Insertion insertion(list, feedback, text, runs);
+    History history;
+    history.onCannotRecord = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli insert: %s\n", text.c_str()); };
+    insertion.recordInto(&history);
     insertion.run();
 
     closeProcessJournal();

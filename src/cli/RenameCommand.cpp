@@ -5,6 +5,7 @@
 #include "FeedbackPort.h"
 #include "FileFailure.h"
 #include "FileList.h"
+#include "History.h"
 #include "Mp3Rename.h"
 #include "PosixFileSystem.h"
 #include "RunTracker.h"
@@ -111,6 +112,9 @@ int runRename(int argc, char** argv) {
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);
     rename.legacyCodePage = [page = request->legacy] { return page; };
+    History history;
+    history.onCannotRecord = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli rename: %s\n", text.c_str()); };
+    rename.recordInto(&history);
     std::string line;
     rename.onEntry = [&line](const RenameOutcome& outcome) {
         if (outcome.error == 0) {

@@ -16,6 +16,8 @@ constexpr Command kCommands[] = {
     {"rename", "rename --to FOLDER [--dry-run] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...",
      runRename},
     {"recovery", "recovery [--forget PATH]", runRecovery},
+    {"history", "history", runHistory},
+    {"undo", "undo [--dry-run]", runUndo},
 };
 }  // namespace
 

@@ -54,6 +54,12 @@ void Maintenance::deleteChecked() {
     TrashSurvey survey(files_, desktop_);
     bool forGood = false;
     enum class Asked { No, Yes, NotAsked } unforeseen = Asked::NotAsked;
+    const std::unique_ptr<BatchRecord> record = history_ != nullptr ? history_->begin(BatchKind::Delete) : nullptr;
+    const auto removed = [&](const std::string& path) {
+        const int err = files_.remove(path);
+        if (err == 0 && record) record->deletedForGood(path);
+        return err;
+    };
     removeTicked(
         "已成功将选中文件删除。",
         [&](BatchRun& run) {
@@ -70,15 +76,16 @@ void Maintenance::deleteChecked() {
             if (const int held = files_.heldBack(path)) return held;
             TrashedItem where;
             const int err = desktop_.moveToTrash(path, where);
+            if (err == 0 && record) record->trashed(path, where);
             if (err != kNoTrash) return err;
             if (!survey.counted(path)) {
                 // The trash refused a file the count did not foresee: the user has not agreed to
                 // this one, so the question comes now, once.
                 if (unforeseen == Asked::NotAsked)
                     unforeseen = feedback_.askYesNo(kSomeFilesNoTrashQuestion, kDeleteTitle) ? Asked::Yes : Asked::No;
-                return unforeseen == Asked::Yes ? files_.remove(path) : kNoTrash;
+                return unforeseen == Asked::Yes ? removed(path) : kNoTrash;
             }
-            return forGood ? files_.remove(path) : kNoTrash;
+            return forGood ? removed(path) : kNoTrash;
         });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchHistory.h"
 #include "DesktopPort.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -28,6 +29,9 @@ public:
     void openFolder();         // "打开所在文件夹"
     void openInTextEditor();   // double click on an entry
 
+    // Where deletes are recorded for an undo; none by default.
+    void recordInto(BatchHistory* history) { history_ = history; }
+
 private:
     // Walks the list from the end; removes each ticked entry for which dispose gives 0.
     // prepare runs first, before the progress shows; false from it ends the command.
@@ -41,6 +45,7 @@ private:
     SelectionControls& selection_;
     FileSystem& files_;
     DesktopPort& desktop_;
+    BatchHistory* history_ = nullptr;
     RunTracker& tracker_;
 };
 

@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -140,6 +141,35 @@ bool unnamedFilesWork() {
 void flushFolder(const std::string& folder) {
     Fd fd(retry([&] { return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
     if (fd.get() >= 0) retry([&] { return ::fsync(fd.get()); });
+}
+
+FileStatus::Kind kindOf(mode_t mode) {
+    return S_ISREG(mode) ? FileStatus::Kind::File : S_ISDIR(mode) ? FileStatus::Kind::Folder : FileStatus::Kind::Other;
+}
+
+FileStatus statusOf(const struct statx& sx) {
+    FileStatus status;
+    status.kind = kindOf(sx.stx_mode);
+    status.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    status.inode = sx.stx_ino;
+    status.hasBirth = (sx.stx_mask & STATX_BTIME) != 0;
+    if (status.hasBirth) {
+        status.birthSec = sx.stx_btime.tv_sec;
+        status.birthNsec = sx.stx_btime.tv_nsec;
+    }
+    return status;
+}
+
+// The fields of a stat the moves compare, from a statx.
+struct stat statOf(const struct statx& sx) {
+    struct stat st {};
+    st.st_mode = sx.stx_mode;
+    st.st_dev = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    st.st_ino = sx.stx_ino;
+    st.st_size = static_cast<off_t>(sx.stx_size);
+    st.st_mtim.tv_sec = sx.stx_mtime.tv_sec;
+    st.st_mtim.tv_nsec = sx.stx_mtime.tv_nsec;
+    return st;
 }
 
 // The file's bytes may have changed since before: another program wrote, cut or grew it.
@@ -303,17 +333,23 @@ int PosixFileSystem::copyNoReplace(const std::string& from, const std::string& t
     return detail::copyNoReplace(from, to, detail::CopyTuning{});
 }
 
-int PosixFileSystem::moveNoReplace(const std::string& from, const std::string& to) {
-    return detail::moveNoReplace(from, to, detail::CopyTuning{});
+int PosixFileSystem::moveNoReplace(const std::string& from, const std::string& to, FileStatus* moved) {
+    return detail::moveNoReplace(from, to, detail::CopyTuning{}, moved);
 }
 
 namespace detail {
 
-int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& copyTuning) {
-    struct stat st {};
-    if (::lstat(from.c_str(), &st) != 0) return errno;
+int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& copyTuning, FileStatus* moved) {
+    // One look at the entry: its kind for the move, its identity for the caller (a move on one
+    // volume keeps the file).
+    struct statx sx {};
+    if (::statx(AT_FDCWD, from.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_BTIME,
+                &sx) != 0)
+        return errno;
+    struct stat st = statOf(sx);
     if (S_ISDIR(st.st_mode)) return EISDIR;
     const int err = detail::renameNoReplace(from, to);
+    if (err == 0 && moved != nullptr) *moved = statusOf(sx);
     if (err != EXDEV) return err;
     // Another volume: a complete, flushed copy gets its name first; only then does the source go.
     if (!S_ISREG(st.st_mode)) return EXDEV;
@@ -332,6 +368,10 @@ int moveNoReplace(const std::string& from, const std::string& to, const CopyTuni
         ::unlink(to.c_str());
         return unlinkErr;
     }
+    // The copy is a file of its own.
+    if (moved != nullptr && ::statx(AT_FDCWD, to.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_SYNC_AS_STAT,
+                                    STATX_BASIC_STATS | STATX_BTIME, &sx) == 0)
+        *moved = statusOf(sx);
     return 0;
 }
 

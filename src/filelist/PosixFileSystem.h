@@ -20,7 +20,8 @@ public:
     std::int64_t size(const std::string& path) override;
     [[nodiscard]] int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
     [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to) override;
-    [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
+    [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to,
+                                    FileStatus* moved = nullptr) override;
     [[nodiscard]] int remove(const std::string& path) override;
     [[nodiscard]] int volumeOf(const std::string& path, std::uint64_t& volume) override;
     [[nodiscard]] int status(const std::string& path, FileStatus& status) override;
@@ -42,7 +43,9 @@ struct CopyTuning {
 
 [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning);
 // Across volumes the copy is flushed before the source goes, whatever tuning says.
-[[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning);
+// moved: when given, the link status of what lies at to afterwards.
+[[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& tuning,
+                                FileStatus* moved = nullptr);
 
 // The rename that refuses to replace, with its fallbacks for file systems without
 // RENAME_NOREPLACE (a hard link plus unlink, else a check and a rename).

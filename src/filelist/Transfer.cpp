@@ -32,6 +32,8 @@ void Transfer::run(Kind kind) {
     feedback_.setStatus(move ? "正在移动文件，请稍候..." : "正在复制文件，请稍候...");
     BatchRun run(feedback_, tracker_);
     run.showProgress(list_.checkedCount());
+    std::unique_ptr<BatchRecord> record =
+        history_ != nullptr ? history_->begin(move ? BatchKind::Move : BatchKind::Copy) : nullptr;
     const int n = list_.count();
     for (int i = 0; i < n; ++i) {
         if (!run.pump()) break;
@@ -42,13 +44,19 @@ void Transfer::run(Kind kind) {
         (void)run.pump();
         if (!move) source = list_.textAt(i);
         const std::string target = folder + fileNameOf(source);
-        const int err = move ? files_.moveNoReplace(source, target) : files_.copyNoReplace(source, target);
-        if (err != 0)
+        FileStatus moved;
+        const int err =
+            move ? files_.moveNoReplace(source, target, record ? &moved : nullptr) : files_.copyNoReplace(source, target);
+        if (err != 0) {
             run.fail(source, err);
-        else if (move && list_.textAt(i) == source)  // a command run in the pump may have shifted the list
-            list_.setTextAt(i, target);
+        } else {
+            if (record) move ? record->moved(source, target, &moved) : record->copied(source, target);
+            if (move && list_.textAt(i) == source)  // a command run in the pump may have shifted the list
+                list_.setTextAt(i, target);
+        }
         run.step();
     }
+    record.reset();
     if (move) {
         run.report("已将选中文件移动到指定位置。");
         run.hideProgress();

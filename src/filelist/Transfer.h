@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchHistory.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
@@ -19,6 +20,9 @@ public:
     void moveChecked();  // "移动选中文件到"
     void copyChecked();  // "复制选中文件到"
 
+    // Where copies and moves are recorded for an undo; none by default.
+    void recordInto(BatchHistory* history) { history_ = history; }
+
 private:
     enum class Kind { Copy, Move };
     void run(Kind kind);
@@ -27,6 +31,7 @@ private:
     FeedbackPort& feedback_;
     FileSystem& files_;
     RunTracker& tracker_;
+    BatchHistory* history_ = nullptr;
 };
 
 // The bytes of path after its last "/"; the whole path when it has none.

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 namespace quorvel {
 
@@ -21,6 +22,10 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// Whether now is the file then was taken from: same device and inode, and the same birth
+// time or generation where then had one.
+bool sameFile(const FileIdentity& then, const FileIdentity& now);
+
 // What one statx of an open file tells.
 struct FileFacts {
     FileIdentity identity;
@@ -32,5 +37,8 @@ struct FileFacts {
 // Returns 0 or an errno. The generation costs an extra statfs and ioctl, asked only where
 // the birth time is missing.
 [[nodiscard]] int factsOf(int fd, FileFacts& facts);
+// The same for the entry at path itself (a link is not followed). The generation is asked
+// through a descriptor of a regular file only.
+[[nodiscard]] int factsAt(const std::string& path, FileFacts& facts);
 
 }  // namespace quorvel

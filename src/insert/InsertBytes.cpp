@@ -153,6 +153,7 @@ MoveOutcome moveOver(JournalFile& journal, int fd, const EntryPlan& plan, std::u
         outcome.error = kChangedMeanwhile;
     else
         outcome.othersChanged = landing != plan.oldSize || now != landing + text.size();
+    outcome.lengthBefore = landing;
     // Written before the file's lock is let go: from then on the file is others' again.
     if (journal.done() != 0) outcome = {outcome.error == 0 ? kNoRoomForJournal : outcome.error, true};
     return outcome;
@@ -210,7 +211,9 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
         if (writeAll(fd, {saved}, plan.offset, journal.hooks()) != 0) return {err, true};
         return retreat(journal, fd, growth.landing, text.size(), err);
     }
-    return {};
+    MoveOutcome outcome;
+    outcome.lengthBefore = plan.oldSize;
+    return outcome;
 }
 
 MoveOutcome insertLarge(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
@@ -235,10 +238,128 @@ MoveOutcome append(JournalFile& journal, int fd, const EntryPlan& plan, const st
     (void)journal.landed(landing);
     MoveOutcome outcome;
     outcome.othersChanged = landing != plan.oldSize;
+    outcome.lengthBefore = landing;
     return outcome;
 }
 
+// Moves the bytes [from, end) forward by shift, from the front on in pieces of at most chunk;
+// before a piece's write overwrites bytes not yet moved ([cut, stop - shift)), they are saved
+// in the journal with the progress. below: in, the check of the bytes moved last (none for
+// the first piece); out, that of the last piece.
+int moveUp(JournalFile& journal, int fd, std::uint64_t from, std::uint64_t end, std::uint64_t shift,
+           std::size_t chunk, ContentCheck& below) {
+    if (from >= end) return 0;
+    auto buffer = std::make_unique_for_overwrite<char[]>(std::min<std::uint64_t>(chunk, end - from));
+    for (std::uint64_t cut = from; cut < end;) {
+        const std::uint64_t stop = cut + std::min<std::uint64_t>(chunk, end - cut);
+        const auto len = static_cast<std::size_t>(stop - cut);
+        if (int err = readAll(fd, buffer.get(), len, cut)) return err;
+        const std::string_view overlap =
+            len > shift ? std::string_view(buffer.get(), len - static_cast<std::size_t>(shift)) : std::string_view{};
+        // What a recovery reads back from the file at the piece's end, untouched by its write.
+        const auto back = static_cast<std::size_t>(std::min({kCheckBytes, shift, std::uint64_t{len}}));
+        const ContentCheck head = checkOf(std::string_view(buffer.get() + len - back, back));
+        if (int err = journal.step(cut, stop, overlap, head, below)) return err;
+        const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBytes, len));
+        below = checkOf(std::string_view(buffer.get() + len - tail, tail));
+        if (int err = writeFile(journal, fd, {std::string_view(buffer.get(), len)}, cut - shift)) return err;
+        cut = stop;
+    }
+    return 0;
+}
+
+// A removal that meets a file grown or cut by another program more often than this leaves
+// the rest to a recovery.
+constexpr int kMaxRemovalRounds = 64;
+
 }  // namespace
+
+int finishRemoval(JournalFile& journal, int fd, const EntryPlan& plan, std::uint64_t removed, std::uint64_t next,
+                  std::uint64_t moveEnd, ContentCheck below, bool* othersChanged) {
+    const auto chunk = static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1));
+    for (int round = 0;; ++round) {
+        if (int err = moveUp(journal, fd, next, moveEnd, removed, chunk, below)) return err;
+        std::uint64_t now = 0;
+        if (int err = fileSize(fd, now)) return err;
+        if (now == moveEnd) break;
+        // Cut by someone else: what is left is theirs to judge.
+        if (now < moveEnd) return kChangedMeanwhile;
+        if (round == kMaxRemovalRounds) return EBUSY;
+        // Another program appended meanwhile: its bytes move down with ours.
+        if (int err = journal.reserveSlots()) return err;
+        if (int err = journal.landed(now)) return err;
+        if (othersChanged != nullptr) *othersChanged = true;
+        next = moveEnd;
+        moveEnd = now;
+    }
+    return restoreLength(fd, moveEnd - removed);
+}
+
+MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                          std::string_view bytes, const MoveTuning& tuning, std::string_view whole) {
+    if (plan.offset > plan.oldSize || bytes.size() > plan.oldSize - plan.offset) return {EINVAL};
+    if (bytes.empty()) return {};
+    journal.setHooks(tuning.hooks);
+    journal.setDurable(tuning.durable);
+    plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
+    const std::uint64_t n = bytes.size();
+    const std::uint64_t moved = plan.oldSize - plan.offset - n;
+    plan.kind = moved <= plan.chunk ? EntryKind::SmallRemoval : EntryKind::LargeRemoval;
+    if (whole.size() != plan.oldSize - plan.offset) whole = {};
+    MoveOutcome outcome;
+    const auto finish = [&](int err) {
+        // Another program cut the file under the move: what is left is its doing.
+        if (err == kChangedMeanwhile) return untouched(journal, err);
+        if (err != 0) return MoveOutcome{err, true};
+        if (journal.done() != 0) return MoveOutcome{kNoRoomForJournal, true};
+        return MoveOutcome{0, false, outcome.othersChanged};
+    };
+    std::unique_ptr<char[]> buffer;
+    const std::uint64_t lead = std::min(kCheckBytes, plan.offset);
+    if (int err = checkAt(fd, plan.offset - lead, lead, {}, plan.lead)) {
+        outcome.error = err;
+    } else if (plan.kind == EntryKind::SmallRemoval) {
+        std::string_view saved;
+        if (!whole.empty()) {
+            saved = whole.substr(static_cast<std::size_t>(n));
+        } else if (moved > 0) {
+            buffer = std::make_unique_for_overwrite<char[]>(static_cast<std::size_t>(moved));
+            if (int err = readAll(fd, buffer.get(), static_cast<std::size_t>(moved), plan.offset + n)) {
+                outcome.error = err;
+                saved = {};
+            } else {
+                saved = std::string_view(buffer.get(), static_cast<std::size_t>(moved));
+            }
+        }
+        if (outcome.error == 0) {
+            if (journal.begin(plan, path, bytes, saved) != 0) {
+                outcome.error = kNoRoomForJournal;
+            } else if (int err = writeFile(journal, fd, {saved}, plan.offset)) {
+                // Put the removed bytes back over the part written (a full copy-on-write disk).
+                outcome = writeAll(fd, {bytes, saved}, plan.offset, journal.hooks()) == 0 ? untouched(journal, err)
+                                                                                          : MoveOutcome{err, true};
+            } else {
+                outcome = finish(finishRemoval(journal, fd, plan, n, plan.oldSize, plan.oldSize, {},
+                                               &outcome.othersChanged));
+            }
+        }
+    } else {
+        const std::uint64_t m = std::min(kCheckBytes, moved);
+        if (int err = checkAt(fd, plan.offset + n, m, {}, plan.head)) {
+            outcome.error = err;
+        } else if (int err2 = checkAt(fd, plan.oldSize - m, m, {}, plan.tail)) {
+            outcome.error = err2;
+        } else if (journal.begin(plan, path, bytes, {}) != 0) {
+            outcome.error = kNoRoomForJournal;
+        } else {
+            outcome = finish(finishRemoval(journal, fd, plan, n, plan.offset + n, plan.oldSize, {},
+                                           &outcome.othersChanged));
+        }
+    }
+    journal.setHooks(nullptr);
+    journal.setDurable(false);
+    return outcome;
+}
 
 int restoreLength(int fd, std::uint64_t length) {
     std::uint64_t now = 0;

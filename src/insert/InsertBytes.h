@@ -32,6 +32,9 @@ struct MoveOutcome {
     bool unfinished = false;
     // Done, and another program changed the file's length meanwhile (its bytes are kept).
     bool othersChanged = false;
+    // Done: the file's length just before the bytes went in (past the old length when another
+    // program's appended bytes came first).
+    std::uint64_t lengthBefore = 0;
 };
 
 // Inserts bytes at offset in the regular file on fd, which the caller has locked and
@@ -49,6 +52,24 @@ struct MoveOutcome {
 [[nodiscard]] MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
                                         std::string_view bytes, const MoveTuning& tuning,
                                         std::string_view whole = {});
+
+// Removes bytes from offset of the regular file on fd, which the caller has locked and found
+// to be plan.oldSize bytes long and to hold bytes at plan.offset: the bytes after them move
+// forward by bytes.size(), from the front on in bounded chunks, and the file is cut to its
+// new length. Before any byte that exists nowhere else is overwritten, it is saved in the
+// journal with the progress, so at every instant file and journal together hold the file
+// as it was or as it is without the bytes. Bytes another program appends meanwhile move too
+// and are kept. whole: the bytes from plan.offset to the end when the caller has them, else
+// empty. error: 0, an errno, kChangedMeanwhile or kNoRoomForJournal.
+[[nodiscard]] MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                                        std::string_view bytes, const MoveTuning& tuning,
+                                        std::string_view whole = {});
+
+// Recovery of a removal interrupted after bytes up to next had moved (the small path's one
+// write done), the file then moveEnd bytes long: moves the rest, and whatever another
+// program appended, then cuts the file. below: the check of the last bytes moved.
+[[nodiscard]] int finishRemoval(JournalFile& journal, int fd, const EntryPlan& plan, std::uint64_t removed,
+                                std::uint64_t next, std::uint64_t moveEnd, ContentCheck below, bool* othersChanged = nullptr);
 
 // Recovery of a front insertion interrupted while bytes [cut, end) moved back by
 // text.size() (slot: where the journal keeps the overlap), or, with cut == end == offset,

@@ -21,6 +21,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace quorvel {
 
@@ -145,6 +146,19 @@ int readHead(int fd, char* head, std::size_t size, std::size_t& got) {
     return 0;
 }
 
+// An entry that could not be brought to old or new: left as a stopped process's and tried at
+// once (a passing error); otherwise the next start, or the next change of this file, settles it.
+RecoveryReport settleAtOnce(detail::JournalSession& session, int fd, detail::IoHooks* hooks) {
+    session.handOff();
+    struct flock unlock {};
+    unlock.l_type = F_UNLCK;
+    unlock.l_whence = SEEK_SET;
+    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
+    RecoveryReport report;
+    detail::recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, hooks);
+    return report;
+}
+
 }  // namespace
 
 int InsertTarget::close() {
@@ -187,7 +201,8 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
 
 namespace detail {
 
-int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, const MoveTuning& tuning) {
+int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, const MoveTuning& tuning,
+                       InsertedSpan* span) {
     if (text.empty()) return 0;
     JournalSession& session = processJournal();
     if (const int err = session.open()) return err == kUnsafeStateFolder ? err : kNoRoomForJournal;
@@ -225,18 +240,92 @@ int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement p
     if (int err = roomToRewrite(fd, target.device(), plan.offset, plan.oldSize, bytes.size())) return err;
 
     const MoveOutcome outcome = insertBytesAt(session.journal(), fd, plan, target.path(), bytes, tuning, whole);
-    if (!outcome.unfinished) return outcome.error == 0 && outcome.othersChanged ? kDoneButChangedMeanwhile : outcome.error;
-    // Neither old nor new: leave the entry as a stopped process's and try to finish it at
-    // once (a passing error); otherwise the next start, or the next insertion into this
-    // file, finishes it.
-    session.handOff();
-    struct flock unlock {};
-    unlock.l_type = F_UNLCK;
-    unlock.l_whence = SEEK_SET;
-    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
-    RecoveryReport report;
-    recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, tuning.hooks);
-    return report.finished.empty() ? outcome.error : 0;
+    if (outcome.unfinished) {
+        // Neither old nor new: finished now, or by the next start.
+        if (settleAtOnce(session, fd, tuning.hooks).finished.empty()) return outcome.error;
+    } else if (outcome.error != 0) {
+        return outcome.error;
+    }
+    if (span != nullptr) {
+        span->bytes = bytes;
+        span->offset = plan.offset;
+        // A recovery that finished it leaves no landing to tell: the planned length.
+        span->lengthBefore = outcome.unfinished ? plan.oldSize : outcome.lengthBefore;
+        span->oldHead = {};
+        if (placement == InsertPlacement::Front) {
+            const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(kCheckBytes, plan.oldSize - plan.offset));
+            span->oldHead = checkOf(std::string_view(head + plan.offset, len));
+        }
+    }
+    return outcome.othersChanged ? kDoneButChangedMeanwhile : 0;
+}
+
+int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span, bool dryRun,
+                    const MoveTuning& tuning) {
+    InsertTarget target;
+    if (int err = openForInsertion(path, target)) return err;
+    if (!sameFile(identity, target.identity())) return kChangedSinceBatch;
+    JournalSession* session = nullptr;
+    if (!dryRun) {
+        session = &processJournal();
+        if (const int err = session->open()) return err == kUnsafeStateFolder ? err : kNoRoomForJournal;
+        if (int err = session->lockTarget(target.fd(), target.device(), target.inode())) return err;
+    }
+    const int fd = target.fd();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return errno;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    const std::uint64_t n = span.bytes.size();
+    if (size == span.lengthBefore && span.offset <= size) {
+        // Taken back already (an undo stopped before it could say so), or by hand.
+        const std::uint64_t len = std::min(kCheckBytes, size - span.offset);
+        char bytes[kCheckBytes];
+        // Nothing followed the bytes (an end insertion): the length is all there is to go by.
+        if (len == span.oldHead.length &&
+            (len == 0 || (readAll(fd, bytes, static_cast<std::size_t>(len), span.offset) == 0 &&
+                          checkOf(std::string_view(bytes, static_cast<std::size_t>(len))) == span.oldHead)))
+            return kAlreadyAsBefore;
+    }
+    if (n == 0 || size != span.lengthBefore + n || span.offset > span.lengthBefore) return kChangedSinceBatch;
+    // The bytes from the offset on, read whole when what moves fits in one piece.
+    const std::uint64_t tailLength = size - span.offset;
+    const bool small = tailLength - n <= tuning.chunkBytes;
+    std::string_view whole;
+    if (small) {
+        if (session == nullptr) {
+            static thread_local std::vector<char> dryBuffer;
+            dryBuffer.resize(static_cast<std::size_t>(tailLength));
+            if (int err = readAll(fd, dryBuffer.data(), dryBuffer.size(), span.offset)) return err;
+            whole = std::string_view(dryBuffer.data(), dryBuffer.size());
+        } else {
+            if (session->buffer.size() < tailLength) session->buffer.resize(static_cast<std::size_t>(tailLength));
+            if (int err = readAll(fd, session->buffer.data(), static_cast<std::size_t>(tailLength), span.offset))
+                return err == kChangedMeanwhile ? kChangedSinceBatch : err;
+            whole = std::string_view(session->buffer.data(), static_cast<std::size_t>(tailLength));
+        }
+        if (whole.substr(0, static_cast<std::size_t>(n)) != span.bytes) return kChangedSinceBatch;
+    } else {
+        std::vector<char> piece(std::min<std::uint64_t>(n, kMoveChunkBytes));
+        for (std::uint64_t at = 0; at < n;) {
+            const auto len = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), n - at));
+            if (int err = readAll(fd, piece.data(), len, span.offset + at))
+                return err == kChangedMeanwhile ? kChangedSinceBatch : err;
+            if (std::string_view(piece.data(), len) != span.bytes.substr(static_cast<std::size_t>(at), len))
+                return kChangedSinceBatch;
+            at += len;
+        }
+    }
+    if (session == nullptr) return 0;
+    if (int err = roomToRewrite(fd, target.device(), span.offset, size - n, 0)) return err;
+
+    EntryPlan plan;
+    plan.identity = target.identity();
+    plan.oldSize = size;
+    plan.offset = span.offset;
+    const MoveOutcome outcome = removeBytesAt(session->journal(), fd, plan, target.path(), span.bytes, tuning, whole);
+    if (outcome.unfinished) return settleAtOnce(*session, fd, tuning.hooks).undoFinished.empty() ? outcome.error : 0;
+    if (outcome.error != 0) return outcome.error;
+    return outcome.othersChanged ? kUndoneButChangedMeanwhile : 0;
 }
 
 int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
@@ -247,8 +336,12 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
 
 }  // namespace detail
 
-int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement) {
-    return detail::insertIntoOpenFile(target, text, placement, detail::MoveTuning{});
+int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, InsertedSpan* span) {
+    return detail::insertIntoOpenFile(target, text, placement, detail::MoveTuning{}, span);
+}
+
+int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span, bool dryRun) {
+    return detail::removeInsertion(path, identity, span, dryRun, detail::MoveTuning{});
 }
 
 int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "JournalFormat.h"
 #include "TextFit.h"
 
 #include <sys/types.h>
@@ -11,6 +12,14 @@
 namespace quorvel {
 
 enum class InsertPlacement { Front, End };
+
+// Where an insertion put its bytes, as an undo needs to find them again.
+struct InsertedSpan {
+    std::string_view bytes;       // as written; valid while the FittedText that made them is
+    std::uint64_t lengthBefore = 0;  // the file's length just before they went in
+    std::uint64_t offset = 0;
+    detail::ContentCheck oldHead;  // the bytes that followed offset then (up to kCheckBytes)
+};
 
 // A target file opened for in-place insertion; closed (and its lock released) when it
 // goes out of scope.
@@ -57,13 +66,25 @@ private:
 // kChangedMeanwhile (another program cut it meanwhile; the text is not in it),
 // kDoneButChangedMeanwhile (the text is in, and another program changed the file too),
 // kTextNotRepresentable (the file's encoding cannot hold the text; not touched).
-[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement);
+// span: when given, filled when the text went in (the result 0 or kDoneButChangedMeanwhile).
+[[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement,
+                                     InsertedSpan* span = nullptr);
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
                                      const FitSettings& settings = {});
 
 // Both steps at once.
 [[nodiscard]] int insertIntoFile(const std::string& path, std::string_view utf8Text, InsertPlacement placement,
                                  const FitSettings& settings = {});
+
+// Takes an insertion back: removes bytes at span.offset from the file at path when it is still
+// the very file (identity), span.lengthBefore + bytes.size() long, and holds the bytes there,
+// as crash-safe as the insertion was. Returns 0; kAlreadyAsBefore when the file is as it was
+// before the insertion (nothing to do); kChangedSinceBatch (left untouched); or, like
+// insertIntoOpenFile, an errno, kNoRoomForJournal, kUnsafeStateFolder, kChangedMeanwhile,
+// kUndoneButChangedMeanwhile. dryRun: only the checks, nothing locked or changed.
+inline constexpr int kAlreadyAsBefore = 1;
+[[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
+                                  bool dryRun = false);
 
 // The fit an insertion would give the open file, its bytes left as they are.
 // Returns 0 or an errno value.
@@ -72,7 +93,9 @@ private:
 namespace detail {
 struct MoveTuning;
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement,
-                                     const MoveTuning& tuning);
+                                     const MoveTuning& tuning, InsertedSpan* span = nullptr);
+[[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
+                                  bool dryRun, const MoveTuning& tuning);
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
                                      const MoveTuning& tuning);
 }  // namespace detail

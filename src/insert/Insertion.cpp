@@ -57,6 +57,8 @@ void Insertion::runBatch() {
         BatchRun run(feedback_, tracker_);
         run.showProgress(list_.checkedCount());
         feedback_.setStatus(kStarted);
+        std::unique_ptr<HistoryBatch> record =
+            history_ != nullptr ? history_->beginBatch(BatchKind::Insertion) : nullptr;
         // Entries appended from here on are not visited; a shrunk list reads as unticked.
         const int count = list_.count();
         for (int i = 0; i < count; ++i) {
@@ -66,8 +68,9 @@ void Insertion::runBatch() {
                 break;
             }
             if (!list_.isChecked(i)) continue;
-            insertInto(run, list_.textAt(i));
+            insertInto(run, list_.textAt(i), record.get());
         }
+        record.reset();
         // The batch's journal goes with it; a later batch makes a new one.
         closeProcessJournal();
         caption(kAddCaption);
@@ -79,7 +82,7 @@ void Insertion::runBatch() {
     }
 }
 
-void Insertion::insertInto(BatchRun& run, std::string path) {
+void Insertion::insertInto(BatchRun& run, std::string path, HistoryBatch* record) {
     InsertTarget target;
     const int openError = openForInsertion(path, target);
     // Handlers run here may change the text, the placement or the list (the path is a copy).
@@ -93,7 +96,10 @@ void Insertion::insertInto(BatchRun& run, std::string path) {
     const bool front = controls_.frontSelected();
     if (front || controls_.endSelected()) {
         text_.set(controls_.insertionText(), FitSettings{controls_.fitToFile(), controls_.legacyCodePage()});
-        error = insertIntoOpenFile(target, text_, front ? InsertPlacement::Front : InsertPlacement::End);
+        InsertedSpan span;
+        error = insertIntoOpenFile(target, text_, front ? InsertPlacement::Front : InsertPlacement::End, &span);
+        if (record != nullptr && (error == 0 || isWarning(error)) && !span.bytes.empty())
+            record->inserted(target.path(), target.identity(), span);
     }
     // Counted for every opened file, changed or not.
     run.step();

@@ -3,6 +3,7 @@
 #include "FeedbackPort.h"
 #include "FileFailure.h"
 #include "FileList.h"
+#include "History.h"
 #include "InsertControls.h"
 #include "InsertFile.h"
 #include "RunTracker.h"
@@ -38,6 +39,9 @@ public:
     // cancelled and when it ends. Unset where there is no button.
     std::function<void(const std::string& caption)> showCaption;
 
+    // Where the files changed are recorded for an undo; none by default.
+    void recordInto(History* history) { history_ = history; }
+
     bool inProgress() const { return state_ != State::Idle; }
     // Ticked entries visited by the last batch that could not be opened or changed.
     int lastFailures() const { return static_cast<int>(failures_.size()); }
@@ -57,13 +61,14 @@ private:
         if (showCaption) showCaption(text);
     }
     // One ticked entry: open, pump, insert with the text and placement of this moment, step.
-    void insertInto(BatchRun& run, std::string path);
+    void insertInto(BatchRun& run, std::string path, HistoryBatch* record);
 
     FileList& list_;
     FeedbackPort& feedback_;
     InsertControls& controls_;
     std::unique_ptr<RunTracker> ownTracker_;
     RunTracker& tracker_;
+    History* history_ = nullptr;
     State state_ = State::Idle;
     bool cancelFlag_ = false;
     bool cancelled_ = false;

@@ -29,7 +29,8 @@ constexpr std::uint64_t kLandingMagic = 0x51564a524c414e44ULL;  // "QVJRLAND"
 constexpr std::uint64_t kPage = 4096;
 constexpr std::uint64_t kRecordSpacing = 512;  // two records, never in one sector
 constexpr std::uint64_t kEntryOffset = kPage;
-constexpr std::uint64_t kLandingOffset = 2 * kRecordSpacing;  // a sector of its own
+// Two landing slots, each in a sector of its own: a removal may record more than one.
+constexpr std::uint64_t kLandingOffset = 2 * kRecordSpacing;
 
 struct StepRecordV1 {
     std::uint64_t magic;
@@ -113,7 +114,7 @@ struct LandingRecord {
 };
 
 static_assert(sizeof(StepRecord) <= kRecordSpacing && sizeof(StepRecordV1) <= kRecordSpacing);
-static_assert(kLandingOffset + sizeof(LandingRecord) <= kEntryOffset);
+static_assert(kLandingOffset + kRecordSpacing + sizeof(LandingRecord) <= kEntryOffset);
 
 template <typename T>
 std::string_view bytesOf(const T& value) {
@@ -157,10 +158,13 @@ std::uint64_t slotBaseOf(const Header& h) {
 constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
 
 // Whether the plan's fields fit together and fit in a journal of size bytes (the lengths
-// are each bounded before they are added, so no sum overflows).
+// are each bounded before they are added, so no sum overflows). Only the current version
+// writes removals.
 template <typename Header>
-bool entryFits(const Header& h, std::uint64_t size) {
-    if (h.kind < 1 || h.kind > 3) return false;
+bool entryFits(const Header& h, std::uint64_t size, bool removals) {
+    const std::uint32_t kind = h.kind;
+    const std::uint32_t lastKind = removals ? 5 : 3;
+    if (kind < 1 || kind > lastKind) return false;
     if (h.pathLength < 1 || h.pathLength > kMaxPathBytes) return false;
     if (h.textLength < 1 || h.textLength > std::min(size, kMaxTextBytes) || h.growth != h.textLength) return false;
     if (h.savedLength > std::min(size, kMaxChunkBytes)) return false;
@@ -175,24 +179,48 @@ bool entryFits(const Header& h, std::uint64_t size) {
         return h.offset == h.oldSize && h.savedLength == 0;
     case EntryKind::LargeFront:
         return h.savedLength == 0 && h.oldSize - h.offset > h.chunk && slotBase + 2 * h.chunk <= size;
+    case EntryKind::SmallRemoval:
+        return h.textLength <= h.oldSize - h.offset && h.savedLength == h.oldSize - h.offset - h.textLength &&
+               h.savedLength <= h.chunk;
+    case EntryKind::LargeRemoval:
+        return h.textLength <= h.oldSize - h.offset && h.savedLength == 0 &&
+               h.oldSize - h.offset - h.textLength > h.chunk && slotBase + 2 * h.chunk <= size;
     }
     return false;
 }
 
 // The content checks an entry of this kind carries, with the lengths the writer gives them.
 bool checksFit(const EntryHeader& h) {
-    const std::uint64_t lead =
-        std::min(kCheckBytes, static_cast<EntryKind>(h.kind) == EntryKind::Append ? h.oldSize : h.offset);
-    const std::uint64_t moved =
-        static_cast<EntryKind>(h.kind) == EntryKind::LargeFront ? std::min(kCheckBytes, h.oldSize - h.offset) : 0;
+    const auto kind = static_cast<EntryKind>(h.kind);
+    const std::uint64_t lead = std::min(kCheckBytes, kind == EntryKind::Append ? h.oldSize : h.offset);
+    const std::uint64_t moved = kind == EntryKind::LargeFront     ? std::min(kCheckBytes, h.oldSize - h.offset)
+                                : kind == EntryKind::LargeRemoval ? std::min(kCheckBytes, h.oldSize - h.offset - h.textLength)
+                                                                  : 0;
     return h.leadLength == lead && h.headLength == moved && h.tailLength == moved &&
            h.identityKind <= static_cast<std::uint32_t>(FileIdentity::Kind::Generation) && h.birthNsec < 1'000'000'000;
+}
+
+// A removal's step: a piece [cut, end) moved forward by the removed length, from the bytes
+// right after them on; a small one moves pieces only over bytes another program appended.
+bool removalStepFits(const StepState& s, const JournalState& j) {
+    const EntryPlan& p = j.plan;
+    if (s.phase != kMoving) return false;
+    const std::uint64_t first = p.kind == EntryKind::LargeRemoval ? p.offset + j.growth : p.oldSize;
+    if (p.kind == EntryKind::SmallRemoval && !j.hasLanding) return false;
+    const std::uint64_t moveEnd = j.moveEnd();
+    if (s.cut < first || s.cut >= s.end || s.end > moveEnd || s.end - s.cut > p.chunk) return false;
+    if (s.slotOffset != j.slotBase && s.slotOffset != j.slotBase + p.chunk) return false;
+    const std::uint64_t len = s.end - s.cut;
+    if (s.slotLength != (len > j.growth ? len - j.growth : 0)) return false;
+    return s.head.length == std::min({kCheckBytes, j.growth, len}) &&
+           s.above.length <= std::min(kCheckBytes, p.chunk) && (s.cut != first || s.above.length == 0);
 }
 
 // Whether a step of the entry holds values its writer could have written.
 bool stepFits(const StepState& s, const JournalState& j, int version) {
     const EntryPlan& p = j.plan;
     if (s.phase == kDone) return true;
+    if (isRemoval(p.kind)) return removalStepFits(s, j);
     if (s.phase != kMoving && s.phase != kText) return false;
     // Since the growth is appended, a move follows its landing; a one-write front insertion
     // moves in pieces too when another program's bytes came before its growth.
@@ -229,7 +257,7 @@ void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t
         if (h.headerCheck != headerCheckOf(h)) return;  // torn while it was written
     }
     state.status = JournalState::Status::Bad;
-    bool fits = entryFits(h, size);
+    bool fits = entryFits(h, size, entryMagic == kEntryMagic);
     if constexpr (std::is_same_v<Header, EntryHeader>) fits = fits && checksFit(h);
     if (!fits) return;
     state.serial = h.serial;
@@ -254,15 +282,22 @@ void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t
     } else {
         state.version = 1;
     }
-    if (state.version == 3 && got >= kLandingOffset + sizeof(LandingRecord)) {
+    for (int slot = 0; state.version == 3 && slot < 2; ++slot) {
+        const std::size_t at = kLandingOffset + static_cast<std::size_t>(slot) * kRecordSpacing;
+        if (got < at + sizeof(LandingRecord)) continue;
         LandingRecord l;
-        std::memcpy(&l, first + kLandingOffset, sizeof l);
-        if (l.magic == kLandingMagic && l.check == landingCheck(l) && l.serial == h.serial) {
-            if (l.landing > kMaxFileLength - h.textLength) return;
-            state.hasLanding = true;
-            state.landing = l.landing;
-        }
+        std::memcpy(&l, first + at, sizeof l);
+        if (l.magic != kLandingMagic || l.check != landingCheck(l) || l.serial != h.serial) continue;
+        if (l.landing > kMaxFileLength - h.textLength) return;
+        // A removal's landings only grow: how far the file grew under it.
+        if (isRemoval(p.kind) && l.landing <= p.oldSize) return;
+        if (state.hasLanding && (!isRemoval(p.kind) || l.landing == state.landing)) return;
+        if (state.hasLanding && l.landing < state.landing) continue;
+        state.hasLanding = true;
+        state.landing = l.landing;
+        state.landingSlot = slot;
     }
+    if (state.hasLanding && p.kind == EntryKind::SmallRemoval && state.slotBase + 2 * p.chunk > size) return;
     for (int i = 0; i < 2; ++i) {
         if (!valid[i]) continue;
         const Record& r = records[i];
@@ -595,7 +630,9 @@ int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string
     h.check = entryCheck(h, path, text, saved);
     slotBase_ = slotBaseOf(h);
     chunk_ = plan.chunk;
-    if (int err = reserve(plan.kind == EntryKind::LargeFront ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
+    landingSlot_ = -1;
+    const bool slots = plan.kind == EntryKind::LargeFront || plan.kind == EntryKind::LargeRemoval;
+    if (int err = reserve(slots ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
     if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
     return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
 }
@@ -636,7 +673,11 @@ int JournalFile::landed(std::uint64_t landing) {
     r.serial = serial_;
     r.landing = landing;
     r.check = landingCheck(r);
-    if (int err = writeAll(fd_, {bytesOf(r)}, kLandingOffset, hooks_)) return err;
+    const int slot = landingSlot_ == 0 ? 1 : 0;
+    if (int err = writeAll(fd_, {bytesOf(r)}, kLandingOffset + static_cast<std::uint64_t>(slot) * kRecordSpacing,
+                           hooks_))
+        return err;
+    landingSlot_ = slot;
     return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The record format of the recovery journal, its reading and writing. A journal file holds
-// two alternating step records in its first page, then the entry of the insertion in hand
-// (plan, path, text, the small path's saved bytes), then two alternating slots for
-// displaced bytes. Every field read back is checked against the others and against the
+// two alternating step records in its first page, then the entry of the insertion (or of the
+// removal that takes one back) in hand (plan, path, text, the small path's saved bytes), then
+// two alternating slots for displaced bytes. Every field read back is checked against the others and against the
 // file's size before anything is allocated or acted on.
 
 #include "FileIdentity.h"
@@ -47,7 +47,10 @@ inline constexpr std::uint64_t kMaxPathBytes = 4096;
 // Bytes around a step's boundaries whose checksum the recovery compares before it writes.
 inline constexpr std::uint64_t kCheckBytes = 4096;
 
-enum class EntryKind : std::uint32_t { SmallFront = 1, LargeFront = 2, Append = 3 };
+// A removal takes inserted bytes out again: the bytes after them move forward, and the file
+// is cut. Its text is the bytes removed; a small one saves the bytes that move with the entry.
+enum class EntryKind : std::uint32_t { SmallFront = 1, LargeFront = 2, Append = 3, SmallRemoval = 4, LargeRemoval = 5 };
+inline bool isRemoval(EntryKind kind) { return kind == EntryKind::SmallRemoval || kind == EntryKind::LargeRemoval; }
 
 // A checksum over length bytes of the file at a place its kind implies.
 struct ContentCheck {
@@ -115,7 +118,9 @@ public:
     [[nodiscard]] int step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
                            ContentCheck above);
     // The growth of the entry's file was appended whole at landing: from here on the moved
-    // part ends there, whatever another program appended before it.
+    // part ends there, whatever another program appended before it. For a removal: another
+    // program grew the file to landing meanwhile, and its bytes move too. Written to the
+    // slot that does not hold the last landing, so a torn write leaves that one.
     [[nodiscard]] int landed(std::uint64_t landing);
     // Room for the slots of a chunked move, when an entry planned as one write needs one.
     [[nodiscard]] int reserveSlots();
@@ -135,11 +140,13 @@ public:
     // Before the text is written at the offset (the moved bytes are all in place).
     [[nodiscard]] int textStep();
     // Continues an entry read back from disk.
-    void resume(std::uint64_t serial, std::uint64_t nextSeq, std::uint64_t slotBase, std::uint64_t chunk) {
+    void resume(std::uint64_t serial, std::uint64_t nextSeq, std::uint64_t slotBase, std::uint64_t chunk,
+                int landingSlot = -1) {
         serial_ = serial;
         seq_ = nextSeq;
         slotBase_ = slotBase;
         chunk_ = chunk;
+        landingSlot_ = landingSlot;
     }
 
 private:
@@ -155,6 +162,7 @@ private:
     std::uint64_t slotBase_ = 0;
     std::uint64_t chunk_ = 0;
     std::uint64_t reserved_ = 0;
+    int landingSlot_ = -1;  // the slot of the entry's last landing
 };
 
 enum Phase : std::uint32_t { kDone = 1, kMoving = 2, kText = 3 };
@@ -194,9 +202,11 @@ struct JournalState {
     StepState step;
     std::uint64_t nextSeq = 0;
     std::uint64_t slotBase = 0;
-    // Where the growth landed, when recorded.
+    // Where the growth landed (a removal: how far another program grew the file), when
+    // recorded, and in which of the two slots.
     bool hasLanding = false;
     std::uint64_t landing = 0;
+    int landingSlot = -1;
 
     bool pending() const { return status == Status::Pending; }
     // Where the bytes that move end: the recorded landing, else the planned old length.

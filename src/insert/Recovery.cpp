@@ -45,15 +45,8 @@ int lockWhole(int fd, short type, bool wait) { return detail::lockRange(fd, type
 // previous version knows only device and inode.
 bool sameFile(const JournalState& s, const FileIdentity& now) {
     const FileIdentity& then = s.plan.identity;
-    if (then.dev != now.dev || then.ino != now.ino) return false;
-    if (s.version < 2) return true;
-    if (then.kind != now.kind) return false;
-    switch (then.kind) {
-    case FileIdentity::Kind::Birth: return then.birthSec == now.birthSec && then.birthNsec == now.birthNsec;
-    case FileIdentity::Kind::Generation: return then.generation == now.generation;
-    case FileIdentity::Kind::InodeOnly: return true;
-    }
-    return false;
+    if (s.version < 2) return then.dev == now.dev && then.ino == now.ino;
+    return quorvel::sameFile(then, now);
 }
 
 // 0 when the file holds the bytes of check at offset, 1 when not, else an errno.
@@ -170,6 +163,9 @@ Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_
         return detail::finishFront(journal, fd, p, s.text, s.step.cut, s.step.end, s.step.slotOffset) == 0
                    ? Verdict::Finished
                    : Verdict::Unfinished;
+    case EntryKind::SmallRemoval:
+    case EntryKind::LargeRemoval:
+        break;  // only written by this version
     }
     return Verdict::LeftAlone;
 }
@@ -235,6 +231,76 @@ Verdict applyAppended(int fd, JournalState& s, JournalFile& journal, std::uint64
                                                                                : Verdict::Unfinished;
 }
 
+// A removal: the file is brought to its content without the removed bytes once anything
+// moved; before that it is left as it was. Finished: the bytes are out; Undone: the file is
+// as it was before the removal.
+Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, IoHooks* hooks) {
+    const EntryPlan& p = s.plan;
+    const std::uint64_t n = s.growth;
+    const std::uint64_t moveEnd = s.moveEnd();
+    // 0 (holds), 1 (does not) or an errno, as a verdict when it is not 0.
+    const auto failed = [](int r) { return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished; };
+    const auto finished = [](int err) {
+        return err == 0 ? Verdict::Finished : err == kChangedMeanwhile ? Verdict::LeftAlone : Verdict::Unfinished;
+    };
+    if (const int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return failed(r);
+    if (s.hasStep) {
+        const detail::StepState& st = s.step;
+        const std::uint64_t back = st.head.length;
+        // Cut already: the last piece lies in its place.
+        if (st.end == moveEnd && size == moveEnd - n) {
+            const int r = holds(fd, size, st.end - n - back, st.head);
+            return r == 0 ? Verdict::Finished : failed(r);
+        }
+        if (size < moveEnd) return Verdict::LeftAlone;
+        if (const int r = holds(fd, size, st.end - back, st.head)) return failed(r);
+        if (const int r = holds(fd, size, st.cut - n - st.above.length, st.above)) return failed(r);
+        // Redo the piece in hand: its end is still in place, the rest in the slot.
+        const auto len = static_cast<std::size_t>(st.end - st.cut);
+        const auto fromSlot = static_cast<std::size_t>(st.slotLength);
+        auto buffer = std::make_unique_for_overwrite<char[]>(len);
+        if (fromSlot > 0 && detail::readAll(journal.fd(), buffer.get(), fromSlot, st.slotOffset) != 0)
+            return Verdict::Unfinished;
+        if (detail::readAll(fd, buffer.get() + fromSlot, len - fromSlot, st.cut + fromSlot) != 0)
+            return Verdict::Unfinished;
+        if (detail::writeAll(fd, {std::string_view(buffer.get(), len)}, st.cut - n, hooks) != 0)
+            return Verdict::Unfinished;
+        const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(detail::kCheckBytes, len));
+        const ContentCheck below = detail::checkOf(std::string_view(buffer.get() + len - tail, tail));
+        return finished(detail::finishRemoval(journal, fd, p, n, st.end, moveEnd, below));
+    }
+    if (p.kind == EntryKind::LargeRemoval) {
+        // Nothing moved yet: the file is still as it was, or someone else changed it.
+        if (s.hasLanding || size < p.oldSize) return Verdict::LeftAlone;
+        if (const int r = holdsBytes(fd, size, p.offset, s.text); r != 1) return r < 0 ? Verdict::Unfinished : Verdict::LeftAlone;
+        if (const int r = holds(fd, size, p.offset + n, p.head)) return failed(r);
+        if (const int r = holds(fd, size, p.oldSize - p.tail.length, p.tail)) return failed(r);
+        return Verdict::Undone;
+    }
+    // A small one: one write of the saved bytes at the offset, then the cut.
+    if (s.hasLanding) {
+        // The write was done before another program's growth was recorded.
+        if (size < moveEnd) return Verdict::LeftAlone;
+        if (const int r = holdsBytes(fd, size, p.offset, s.saved); r != 1) return r < 0 ? Verdict::Unfinished : Verdict::LeftAlone;
+        return finished(detail::finishRemoval(journal, fd, p, n, p.oldSize, moveEnd, {}));
+    }
+    if (size == p.oldSize - n) {
+        const int r = holdsBytes(fd, size, p.offset, s.saved);
+        return r == 1 ? Verdict::Finished : r < 0 ? Verdict::Unfinished : Verdict::LeftAlone;
+    }
+    if (size < p.oldSize) return Verdict::LeftAlone;
+    // A cut write leaves a prefix of the saved bytes, then the rest of the old ones.
+    const std::string old = s.text + s.saved;
+    std::string now(old.size(), '\0');
+    if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+    std::size_t k = 0;
+    while (k < s.saved.size() && now[k] == s.saved[k]) ++k;
+    if (std::string_view(now).substr(k) != std::string_view(old).substr(k)) return Verdict::LeftAlone;
+    if (k == 0) return Verdict::Undone;
+    if (detail::writeAll(fd, {s.saved}, p.offset, hooks) != 0) return Verdict::Unfinished;
+    return finished(detail::finishRemoval(journal, fd, p, n, p.oldSize, p.oldSize, {}));
+}
+
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
 // waitForFile: wait while another process holds the file's lock; otherwise such a file is
 // left for a later start (a program of someone else's may hold it for long).
@@ -254,11 +320,12 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
     const std::int64_t journalNs =
         static_cast<std::int64_t>(journalSt.st_mtim.tv_sec) * 1'000'000'000 + journalSt.st_mtim.tv_nsec;
     if (facts.mtimeNs > journalNs + kClockSlackNs) return Verdict::LeftAlone;
-    if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
-
     JournalFile journal(journalFd);
     journal.setHooks(hooks);
-    journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk);
+    journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk, s.landingSlot);
+    if (detail::isRemoval(p.kind)) return applyRemoval(fd, s, journal, size, hooks);
+    if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
+
     return s.version >= 3 ? applyAppended(fd, s, journal, size, hooks) : applyPlanned(fd, s, journal, size, hooks);
 }
 
@@ -444,13 +511,14 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
         folder.bumpGeneration();
         return;
     }
+    const bool removal = detail::isRemoval(s.plan.kind);
     switch (apply(fd, s, hooks, wait)) {
     case Verdict::Finished:
-        report.finished.push_back(s.path);
+        (removal ? report.undoFinished : report.finished).push_back(s.path);
         ::unlinkat(folder.fd(), name.c_str(), 0);
         break;
     case Verdict::Undone:
-        report.undone.push_back(s.path);
+        (removal ? report.undoNotDone : report.undone).push_back(s.path);
         ::unlinkat(folder.fd(), name.c_str(), 0);
         break;
     case Verdict::LeftAlone: {

@@ -21,6 +21,10 @@ struct RecoveryReport {
     std::vector<std::string> finished;
     // Files put back to their old content (the insertion was undone).
     std::vector<std::string> undone;
+    // Files whose interrupted undo was completed (the inserted bytes are out again), and
+    // those left as they were before the undo (it had not begun to change them).
+    std::vector<std::string> undoFinished;
+    std::vector<std::string> undoNotDone;
     // Files gone, or changed or replaced by another program since: their entry was kept, not
     // applied. Each is reported by exactly one settlement.
     std::vector<std::string> leftAlone;
@@ -37,7 +41,7 @@ struct RecoveryReport {
     int folderError = 0;
 
     bool nothingToTell() const {
-        return finished.empty() && undone.empty() && leftAlone.empty() && unfinished.empty() && bad.empty() &&
+        return finished.empty() && undone.empty() && undoFinished.empty() && undoNotDone.empty() && leftAlone.empty() && unfinished.empty() && bad.empty() &&
                ignored.empty() && folderError == 0;
     }
 };

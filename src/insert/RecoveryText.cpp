@@ -18,13 +18,17 @@ std::string recoveryMessage(const RecoveryReport& report) {
         text += title;
         for (const std::string& p : paths) text += "\n" + p;
     };
-    if (!report.finished.empty() || !report.undone.empty() || !report.leftAlone.empty() ||
-        !report.unfinished.empty()) {
+    const bool inserting = !report.finished.empty() || !report.undone.empty();
+    const bool undoing = !report.undoFinished.empty() || !report.undoNotDone.empty();
+    if (inserting || undoing || !report.leftAlone.empty() || !report.unfinished.empty()) {
         if (!text.empty()) text += "\n";
-        text += "上次加入内容时程序被中断。";
+        text += undoing ? (inserting ? "上次加入内容和撤销时程序被中断。" : "上次撤销时程序被中断。")
+                        : "上次加入内容时程序被中断。";
     }
     list("以下文件已完成加入：", report.finished);
     list("以下文件已恢复原样：", report.undone);
+    list("以下文件已完成撤销：", report.undoFinished);
+    list("以下文件保持撤销前的内容，可再次撤销：", report.undoNotDone);
     list("以下文件在中断后被其他程序改动、替换或已不存在，未作处理（恢复日志保留在 " + report.folder + "）：",
          report.leftAlone);
     list("以下文件暂时无法处理，下次启动时再试：", report.unfinished);

@@ -7,9 +7,9 @@ int UnsettledFileSystem::copyNoReplace(const std::string& from, const std::strin
     return inner_.copyNoReplace(from, to);
 }
 
-int UnsettledFileSystem::moveNoReplace(const std::string& from, const std::string& to) {
+int UnsettledFileSystem::moveNoReplace(const std::string& from, const std::string& to, FileStatus* moved) {
     if (int err = heldBack(from)) return err;
-    return inner_.moveNoReplace(from, to);
+    return inner_.moveNoReplace(from, to, moved);
 }
 
 int UnsettledFileSystem::remove(const std::string& path) {

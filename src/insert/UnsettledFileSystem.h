@@ -18,7 +18,8 @@ public:
         return inner_.listFolder(folder, entries);
     }
     [[nodiscard]] int copyNoReplace(const std::string& from, const std::string& to) override;
-    [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to) override;
+    [[nodiscard]] int moveNoReplace(const std::string& from, const std::string& to,
+                                    FileStatus* moved = nullptr) override;
     [[nodiscard]] int remove(const std::string& path) override;
     [[nodiscard]] int volumeOf(const std::string& path, std::uint64_t& volume) override {
         return inner_.volumeOf(path, volume);

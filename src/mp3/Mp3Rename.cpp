@@ -112,7 +112,13 @@ TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
     return tag;
 }
 
-int LiveRenameFiles::move(const std::string& from, const std::string& to) { return files_.moveNoReplace(from, to); }
+int LiveRenameFiles::move(const std::string& from, const std::string& to) {
+    if (record_ == nullptr) return files_.moveNoReplace(from, to);
+    FileStatus moved;
+    const int err = files_.moveNoReplace(from, to, &moved);
+    if (err == 0) record_->moved(from, to, &moved);
+    return err;
+}
 
 bool LiveRenameFiles::sameFile(const std::string& a, const std::string& b) {
     FileStatus sa, sb;
@@ -239,7 +245,9 @@ void RenameMp3Files::run(const std::string& folder) {
 
 void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder) {
     RenamePlan plan(folder, files_.nameLimit(folder));
-    LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage);
+    std::unique_ptr<BatchRecord> record =
+        !dryRun_ && history_ != nullptr ? history_->begin(BatchKind::Rename) : nullptr;
+    LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage, record.get());
     DryRunFiles dry(live, files_);
     RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
     const int count = list_.count();
@@ -259,6 +267,7 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder) {
         if (onEntry) onEntry(outcome);
         run.step();
     }
+    record.reset();
     failed_ = run.failureCount();
     run.hideProgress();
     run.finish(renameClosingText(succeeded_, failed_));

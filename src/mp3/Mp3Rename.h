@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchHistory.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
@@ -72,8 +73,10 @@ public:
 // The real files; moves never replace a file. Tag texts are read in the given legacy code page.
 class LiveRenameFiles : public RenameFiles {
 public:
-    explicit LiveRenameFiles(FileSystem& files, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage)
-        : files_(files), page_(page) {}
+    // record: where every move made is recorded for an undo (the one place all of them pass).
+    explicit LiveRenameFiles(FileSystem& files, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage,
+                             BatchRecord* record = nullptr)
+        : files_(files), page_(page), record_(record) {}
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
@@ -82,6 +85,7 @@ public:
 private:
     FileSystem& files_;
     charset::LegacyCodePage page_;
+    BatchRecord* record_;
 };
 
 // Moves nothing: keeps the moves of the run so far in memory and answers as the files would
@@ -152,6 +156,9 @@ public:
     // read; GB18030 when not set.
     std::function<charset::LegacyCodePage()> legacyCodePage;
 
+    // Where the moves of a real run are recorded for an undo; none by default.
+    void recordInto(BatchHistory* history) { history_ = history; }
+
     int lastSucceeded() const { return succeeded_; }
     int lastFailed() const { return failed_; }
 
@@ -165,6 +172,7 @@ private:
     FeedbackPort& feedback_;
     FileSystem& files_;
     RunTracker& tracker_;
+    BatchHistory* history_ = nullptr;
     bool dryRun_ = false;
     int succeeded_ = 0;
     int failed_ = 0;

@@ -21,10 +21,16 @@ enum FailureCode : int {
     // Not a failure: the file was changed as asked, and another program changed it too.
     kDoneButChangedMeanwhile = -10,
     kTextNotRepresentable = -11, // the file's encoding cannot hold the inserted text
+    kChangedSinceBatch = -12,    // undo: the file is no longer as the batch left it
+    kNotRestorable = -13,        // undo: the file was deleted for good
+    kNotInTrash = -14,           // undo: the trash no longer holds the file
+    kOldPlaceTaken = -15,        // undo: a file now has the old name; never replaced
+    // Not a failure: undone, and another program changed the file meanwhile.
+    kUndoneButChangedMeanwhile = -16,
 };
 
 // A code that reports a file done, with something the user should know.
-inline bool isWarning(int code) { return code == kDoneButChangedMeanwhile; }
+inline bool isWarning(int code) { return code == kDoneButChangedMeanwhile || code == kUndoneButChangedMeanwhile; }
 
 // A file a command could not handle, or (isWarning(error)) handled with a remark.
 struct FileFailure {
@@ -46,6 +52,11 @@ inline std::string describeFailure(int error) {
     case kUnsettledInsertion: return "上次加入未完成";
     case kDoneButChangedMeanwhile: return "已加入，但文件同时被其他程序改动";
     case kTextNotRepresentable: return "文本无法用此文件的编码表示";
+    case kChangedSinceBatch: return "文件在操作之后被改动过，未撤销";
+    case kNotRestorable: return "文件已被永久删除，无法恢复";
+    case kNotInTrash: return "回收站里已没有这个文件";
+    case kOldPlaceTaken: return "原来的位置已有文件，未替换";
+    case kUndoneButChangedMeanwhile: return "已撤销，但文件同时被其他程序改动";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

@@ -21,6 +21,11 @@ struct FileStatus {
     Kind kind = Kind::Other;
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    // Where the file system keeps it (statx): what tells the file from a later one that gets
+    // the same inode number.
+    bool hasBirth = false;
+    std::int64_t birthSec = 0;
+    std::uint32_t birthNsec = 0;
 };
 
 // What a process may do at a path, judged as the kernel judges an open (effective ids).
@@ -44,7 +49,10 @@ public:
     [[nodiscard]] virtual int listFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
     // Never replace an existing target and never leave a partial one; EEXIST when it exists.
     [[nodiscard]] virtual int copyNoReplace(const std::string& from, const std::string& to) = 0;
-    [[nodiscard]] virtual int moveNoReplace(const std::string& from, const std::string& to) = 0;
+    // moved: when given, filled with the link status of what now lies at to (for an undo to
+    // find it again), taken where the move looks at the file anyway.
+    [[nodiscard]] virtual int moveNoReplace(const std::string& from, const std::string& to,
+                                            FileStatus* moved = nullptr) = 0;
     [[nodiscard]] virtual int remove(const std::string& path) = 0;
     // The volume the entry at path (a link itself, not its target) lies on: 0, or ENOENT and
     // the like, or EISDIR for a folder. Here everything lies on one volume.

@@ -48,10 +48,10 @@ private:
 class SlowMoves : public PosixFileSystem {
 public:
     explicit SlowMoves(std::function<bool()> windowShown) : windowShown_(std::move(windowShown)) {}
-    int moveNoReplace(const std::string& from, const std::string& to) override {
+    int moveNoReplace(const std::string& from, const std::string& to, FileStatus* moved = nullptr) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         shownAtMove.push_back(windowShown_());
-        return PosixFileSystem::moveNoReplace(from, to);
+        return PosixFileSystem::moveNoReplace(from, to, moved);
     }
     std::vector<bool> shownAtMove;
 

@@ -528,6 +528,9 @@ TEST(CliSettle, EveryCommandSettlesAStoppedInsertionFirst) {
         {{"rename", "--to", "out", "big"}, "out/无标题0-无歌手0.mp3", false},
         {{"recovery"}, "big", false},
         {{"insert", "--text", "T", "small"}, "big", false},
+        {{"history"}, "big", false},
+        {{"undo", "--dry-run"}, "big", true},
+        {{"undo"}, "big", false},
     };
     const std::string original = bigContent(20 << 10);
     for (const Case& c : cases) {

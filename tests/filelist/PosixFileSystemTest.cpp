@@ -166,8 +166,16 @@ TEST(MoveNoReplace, RenamesOnOneVolumeAndNeverReplaces) {
     PosixFileSystem fs;
     EXPECT_EQ(fs.moveNoReplace(dir / "a", dir / "b"), EEXIST);
     EXPECT_EQ(readFile(dir / "b"), "b");
-    EXPECT_EQ(fs.moveNoReplace(dir / "a", dir / "c"), 0);
+    struct stat before {}, after {};
+    ASSERT_EQ(::lstat((dir / "a").c_str(), &before), 0);
+    // It tells what it moved: the same file, under its new name.
+    FileStatus moved;
+    EXPECT_EQ(fs.moveNoReplace(dir / "a", dir / "c", &moved), 0);
     EXPECT_EQ(readFile(dir / "c"), "a");
+    ASSERT_EQ(::lstat((dir / "c").c_str(), &after), 0);
+    EXPECT_EQ(moved.inode, static_cast<std::uint64_t>(before.st_ino));
+    EXPECT_EQ(moved.device, static_cast<std::uint64_t>(after.st_dev));
+    EXPECT_EQ(moved.kind, FileStatus::Kind::File);
     EXPECT_FALSE(test::exists(dir / "a"));
     ::mkdir((dir / "folder").c_str(), 0755);
     EXPECT_EQ(fs.moveNoReplace(dir / "folder", dir / "folder2"), EISDIR);
@@ -208,8 +216,14 @@ TEST(MoveNoReplace, AcrossVolumesCopiesThenRemovesAndFailsWhole) {
     EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/taken", {}), EEXIST);
     EXPECT_EQ(readFile(target + "/taken"), "keep");
 
-    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", {}), 0);
+    FileStatus moved;
+    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", {}, &moved), 0);
     EXPECT_EQ(readFile(target + "/a"), content);
+    // The copy is the file now: its own identity is told.
+    struct stat copy {};
+    ASSERT_EQ(::lstat((target + "/a").c_str(), &copy), 0);
+    EXPECT_EQ(moved.inode, static_cast<std::uint64_t>(copy.st_ino));
+    EXPECT_EQ(moved.device, static_cast<std::uint64_t>(copy.st_dev));
     EXPECT_FALSE(test::exists(dir / "a"));
     std::error_code ignored;
     std::filesystem::remove_all(target, ignored);

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,24 @@ public:
         plan.offset = offset;
         const detail::MoveOutcome outcome =
             detail::insertBytesAt(session.journal(), fd, plan, path, text, tuning);
+        ::close(fd);
+        return outcome;
+    }
+
+    // Takes text back out of the file at offset, as an undo does.
+    detail::MoveOutcome remove(const std::string& path, std::size_t offset, const std::string& text,
+                               const detail::MoveTuning& tuning = {}) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
+        detail::EntryPlan plan;
+        FileFacts facts;
+        EXPECT_EQ(factsOf(fd, facts), 0);
+        plan.identity = facts.identity;
+        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+        plan.offset = offset;
+        const detail::MoveOutcome outcome = detail::removeBytesAt(session.journal(), fd, plan, path, text, tuning);
         ::close(fd);
         return outcome;
     }
@@ -123,6 +142,25 @@ TEST_P(InsertBytesTable, ShiftsTheTailAndKeepsTheHead) {
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
     EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
+}
+
+// The undo of the same insertion: the file is the original again.
+TEST_P(InsertBytesTable, RemovalTakesTheInsertedBytesBackOut) {
+    const auto& [c, preallocate] = GetParam();
+    TempDir dir;
+    Mover mover;
+    const std::string path = dir / "f";
+    const std::string original = patterned(c.fileLength);
+    const std::string text = patterned(c.textLength, 3);
+    const std::size_t offset = c.offset == kEnd ? c.fileLength : c.offset;
+    writeFile(path, inserted(original, offset, text));
+    const detail::MoveOutcome outcome = mover.remove(path, offset, text, {kSmallChunk, preallocate});
+    EXPECT_EQ(outcome.error, 0);
+    EXPECT_FALSE(outcome.unfinished);
+    EXPECT_FALSE(outcome.othersChanged);
+    EXPECT_EQ(readFile(path), original);
+    EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
+    EXPECT_EQ(readFile(path), original);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallChunks, InsertBytesTable,
@@ -214,6 +252,129 @@ const Shape kShapes[] = {
     {"chunked, grown by writing", 40, 0, 11, {kSmallChunk, false}},
 };
 
+// What a mover does to the file at path, with the tuning given (a test's hooks in it).
+using Act = std::function<detail::MoveOutcome(Mover& mover, const std::string& path, const detail::MoveTuning&)>;
+
+// Every report list that says the entry was settled one way or the other.
+std::size_t settled(const RecoveryReport& r) {
+    return r.finished.size() + r.undone.size() + r.undoFinished.size() + r.undoNotDone.size();
+}
+
+// The fault harness: act on a file holding before, its write numbered failing (from 0 on)
+// failing once or, when stays, with every later one (a full disk). The file is before at
+// once, or the entry is kept and the recovery makes the file before or after, and no journal
+// is left behind. Returns how often a recovery finished the change; ends once act succeeds
+// with after.
+int failAtEveryWrite(const Shape& shape, bool stays, const std::string& before, const std::string& after,
+                     const Act& act) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    int failing = 0;
+    int finishedLater = 0;
+    for (;; ++failing) {
+        SCOPED_TRACE(failing);
+        writeFile(path, before);
+        Mover mover;
+        detail::IoHooks hooks;
+        hooks.failAt = failing;
+        hooks.failAll = stays;
+        hooks.failErrno = stays ? ENOSPC : EIO;
+        detail::MoveTuning tuning = shape.tuning;
+        tuning.hooks = &hooks;
+        const detail::MoveOutcome outcome = act(mover, path, tuning);
+        if (outcome.error == 0) break;  // every write before this one was tried
+        EXPECT_TRUE(outcome.error == hooks.failErrno || outcome.error == kNoRoomForJournal) << outcome.error;
+        if (!outcome.unfinished) {
+            EXPECT_TRUE(readFile(path) == before);
+            continue;
+        }
+        mover.session.handOff();
+        const RecoveryReport report = recoverInterruptedInsertions(mover.folder);
+        const std::string now = readFile(path);
+        EXPECT_TRUE(now == before || now == after);
+        EXPECT_EQ(settled(report), 1u);
+        EXPECT_TRUE(journalsIn(mover.folder).empty());
+        finishedLater += now == after;
+    }
+    EXPECT_GE(failing, 2);
+    EXPECT_EQ(readFile(path), after);
+    return finishedLater;
+}
+
+// The kill harness: act on a file holding before, killed at every write (between writes, and
+// inside one with only a prefix written), then the recovery, itself killed at every write
+// where it moves pieces with saved bytes: after the last recovery the file is exactly before
+// or exactly after, nothing is left alone, and no journal is left.
+struct Seen {
+    int before = 0;
+    int after = 0;
+};
+
+Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::string& after, const Act& act) {
+    TempDir dir;
+    const std::string path = dir / "f";
+    Seen seen;
+    bool ranToEnd = false;
+    for (int killAt = 0; !ranToEnd; ++killAt) {
+        for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
+            SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
+            const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
+                                      shape.fileLength - shape.offset > shape.tuning.chunkBytes;
+            const int lastRecoveryKill = stopRecovery ? 40 : -1;
+            for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
+                writeFile(path, before);
+                TempDir state;
+                const std::string folder = state / "state";
+                const int status = test::exitStatusInChild([&] {
+                    Mover mover(folder);
+                    detail::IoHooks hooks;
+                    hooks.killAt = killAt;
+                    hooks.killAfterBytes = prefix;
+                    detail::MoveTuning tuning = shape.tuning;
+                    tuning.hooks = &hooks;
+                    return act(mover, path, tuning).error;
+                });
+                if (status == 0) {
+                    ranToEnd = true;
+                    EXPECT_EQ(readFile(path), after);
+                    break;
+                }
+                EXPECT_EQ(status, -1);  // killed
+                bool recoveryKilled = false;
+                if (recoveryKill >= 0) {
+                    const std::vector<std::string> names = journalsIn(folder);
+                    recoveryKilled = test::exitStatusInChild([&] {
+                                         detail::IoHooks hooks;
+                                         hooks.killAt = recoveryKill;
+                                         hooks.killAfterBytes = prefix;
+                                         RecoveryReport report;
+                                         for (const std::string& name : names)
+                                             detail::recoverJournal(folder, name, false, true, report, &hooks);
+                                         return 0;
+                                     }) == -1;
+                }
+                const RecoveryReport report = recoverInterruptedInsertions(folder);
+                const std::string now = readFile(path);
+                if (now != before && now != after) {
+                    ADD_FAILURE() << "neither before nor after; recovery killed at " << recoveryKill;
+                    return seen;
+                }
+                EXPECT_TRUE(journalsIn(folder).empty());
+                EXPECT_TRUE(report.leftAlone.empty());
+                seen.before += now == before;
+                seen.after += now == after;
+                if (recoveryKill >= 0 && !recoveryKilled) break;  // the recovery has fewer writes
+            }
+        }
+    }
+    return seen;
+}
+
+detail::MoveOutcome insertAt(Mover& mover, const std::string& path, const Shape& shape, const std::string& text,
+                             const detail::MoveTuning& tuning) {
+    return mover.insert(path, shape.offset, text, tuning);
+}
+
 // A write failing at any point (an I/O error, or a full disk that stays full): the file
 // is old at once, or the entry is kept and the recovery makes the file old or new, and
 // no journal is left behind.
@@ -221,40 +382,11 @@ TEST(InsertBytes, WriteFailureAtAnyPointEndsOldOrNew) {
     for (const Shape& shape : kShapes) {
         for (const bool stays : {false, true}) {
             SCOPED_TRACE(std::string(shape.name) + (stays ? ", disk stays full" : ", one failure"));
-            TempDir dir;
-            const std::string path = dir / "f";
             const std::string original = patterned(shape.fileLength);
             const std::string text = patterned(shape.textLength, 9);
-            const std::string expected = inserted(original, shape.offset, text);
-            int failing = 0;
-            int finishedLater = 0;
-            for (;; ++failing) {
-                SCOPED_TRACE(failing);
-                writeFile(path, original);
-                Mover mover;
-                detail::IoHooks hooks;
-                hooks.failAt = failing;
-                hooks.failAll = stays;
-                hooks.failErrno = stays ? ENOSPC : EIO;
-                detail::MoveTuning tuning = shape.tuning;
-                tuning.hooks = &hooks;
-                const detail::MoveOutcome outcome = mover.insert(path, shape.offset, text, tuning);
-                if (outcome.error == 0) break;  // every write before this one was tried
-                EXPECT_TRUE(outcome.error == hooks.failErrno || outcome.error == kNoRoomForJournal) << outcome.error;
-                if (!outcome.unfinished) {
-                    ASSERT_TRUE(readFile(path) == original);
-                    continue;
-                }
-                mover.session.handOff();
-                const RecoveryReport report = recoverInterruptedInsertions(mover.folder);
-                const std::string now = readFile(path);
-                ASSERT_TRUE(now == original || now == expected);
-                EXPECT_EQ(report.finished.size() + report.undone.size(), 1u);
-                EXPECT_TRUE(journalsIn(mover.folder).empty());
-                finishedLater += now == expected;
-            }
-            EXPECT_GE(failing, 2);
-            EXPECT_EQ(readFile(path), expected);
+            const int finishedLater = failAtEveryWrite(
+                shape, stays, original, inserted(original, shape.offset, text),
+                [&](Mover& m, const std::string& path, const detail::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
             if (shape.fileLength - shape.offset > 2 * kSmallChunk && shape.tuning.chunkBytes == kSmallChunk) {
                 EXPECT_GT(finishedLater, 0);
             }
@@ -262,74 +394,21 @@ TEST(InsertBytes, WriteFailureAtAnyPointEndsOldOrNew) {
     }
 }
 
-// Stops the process at every write of an insertion (between writes, and inside one with
-// only a prefix written), then at every write of the recovery that follows: after the
-// last recovery the file is exactly old or exactly new, and no journal is left.
+// Stops the process at every write of an insertion, then at every write of the recovery that
+// follows: the file ends exactly old or exactly new.
 TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
     for (const Shape& shape : kShapes) {
         SCOPED_TRACE(shape.name);
-        TempDir dir;
-        const std::string path = dir / "f";
         const std::string original = patterned(shape.fileLength);
         const std::string text = patterned(shape.textLength, 9);
-        const std::string expected = inserted(original, shape.offset, text);
-        int sawOld = 0, sawNew = 0;
-        bool ranToEnd = false;
-        for (int killAt = 0; !ranToEnd; ++killAt) {
-            for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
-                SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
-                // The recovery's own stops, for a piece cut inside a write, where the recovery
-                // moves pieces with saved bytes.
-                const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
-                                          shape.fileLength - shape.offset > shape.tuning.chunkBytes;
-                const int lastRecoveryKill = stopRecovery ? 40 : -1;
-                for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
-                    writeFile(path, original);
-                    TempDir state;
-                    const std::string folder = state / "state";
-                    const int status = test::exitStatusInChild([&] {
-                        Mover mover(folder);
-                        detail::IoHooks hooks;
-                        hooks.killAt = killAt;
-                        hooks.killAfterBytes = prefix;
-                        detail::MoveTuning tuning = shape.tuning;
-                        tuning.hooks = &hooks;
-                        return mover.insert(path, shape.offset, text, tuning).error;
-                    });
-                    if (status == 0) {
-                        ranToEnd = true;
-                        ASSERT_EQ(readFile(path), expected);
-                        break;
-                    }
-                    ASSERT_EQ(status, -1);  // killed
-                    bool recoveryKilled = false;
-                    if (recoveryKill >= 0) {
-                        const std::vector<std::string> names = journalsIn(folder);
-                        recoveryKilled = test::exitStatusInChild([&] {
-                                             detail::IoHooks hooks;
-                                             hooks.killAt = recoveryKill;
-                                             hooks.killAfterBytes = prefix;
-                                             RecoveryReport report;
-                                             for (const std::string& name : names)
-                                                 detail::recoverJournal(folder, name, false, true, report, &hooks);
-                                             return 0;
-                                         }) == -1;
-                    }
-                    recoverInterruptedInsertions(folder);
-                    const std::string now = readFile(path);
-                    ASSERT_TRUE(now == original || now == expected) << "recovery killed at " << recoveryKill;
-                    ASSERT_TRUE(journalsIn(folder).empty());
-                    sawOld += now == original;
-                    sawNew += now == expected;
-                    if (recoveryKill >= 0 && !recoveryKilled) break;  // the recovery has fewer writes
-                }
-            }
-        }
+        const Seen seen = killAtEveryWrite(
+            shape, original, inserted(original, shape.offset, text),
+            [&](Mover& m, const std::string& path, const detail::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
         // An append is always cut back; a front insertion is finished once bytes moved.
         if (shape.offset != shape.fileLength) {
-            EXPECT_GT(sawNew, 0);
+            EXPECT_GT(seen.after, 0);
         }
-        EXPECT_GT(sawOld, 0);
+        EXPECT_GT(seen.before, 0);
     }
 }
 
@@ -466,6 +545,81 @@ TEST(InsertBytes, AnotherProgramsAppendIsToldAsARemark) {
     }
     EXPECT_EQ(describeFailure(kDoneButChangedMeanwhile), "已加入，但文件同时被其他程序改动");
     EXPECT_TRUE(isWarning(kDoneButChangedMeanwhile));
+}
+
+// ---- taking an insertion back out ----
+
+// A removal that fails at any write (an I/O error, or a full disk that stays full): the file
+// keeps its bytes at once, or the recovery brings it to with or without them; no journal stays.
+TEST(RemoveBytes, WriteFailureAtAnyPointEndsWithOrWithoutTheBytes) {
+    for (const Shape& shape : kShapes) {
+        for (const bool stays : {false, true}) {
+            SCOPED_TRACE(std::string(shape.name) + (stays ? ", disk stays full" : ", one failure"));
+            const std::string original = patterned(shape.fileLength);
+            const std::string text = patterned(shape.textLength, 9);
+            (void)failAtEveryWrite(shape, stays, inserted(original, shape.offset, text), original,
+                                   [&](Mover& m, const std::string& path, const detail::MoveTuning& t) {
+                                       return m.remove(path, shape.offset, text, t);
+                                   });
+        }
+    }
+}
+
+// Stops the process at every write of a removal (the undo of an insertion), then at every
+// write of the recovery that follows: the file ends as it was before the undo or as it was
+// before the insertion, never anything else.
+TEST(RemoveBytes, KillAtAnyPointEndsWithOrWithoutTheBytesAfterRecovery) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        const Seen seen = killAtEveryWrite(shape, inserted(original, shape.offset, text), original,
+                                           [&](Mover& m, const std::string& path, const detail::MoveTuning& t) {
+                                               return m.remove(path, shape.offset, text, t);
+                                           });
+        EXPECT_GT(seen.before, 0);
+        EXPECT_GT(seen.after, 0);
+    }
+}
+
+// Another program appends a byte while the bytes are taken out (before any of our writes):
+// its byte moves down with the rest and is kept, and the outcome says so.
+TEST(RemoveBytes, AnotherProgramsAppendMovesWithTheRest) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        int told = 0;
+        for (int changeAt = 0;; ++changeAt) {
+            SCOPED_TRACE("append before write " + std::to_string(changeAt));
+            TempDir dir;
+            const std::string path = dir / "f";
+            writeFile(path, inserted(original, shape.offset, text));
+            Mover mover;
+            struct stat file {};
+            ASSERT_EQ(::stat(path.c_str(), &file), 0);
+            bool appended = false;
+            detail::IoHooks hooks;
+            hooks.changeAt = changeAt;
+            hooks.change = [&](int) {
+                const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
+                ASSERT_EQ(::write(other, "!", 1), 1);
+                ::close(other);
+                appended = true;
+            };
+            detail::MoveTuning tuning = shape.tuning;
+            tuning.hooks = &hooks;
+            const detail::MoveOutcome outcome = mover.remove(path, shape.offset, text, tuning);
+            if (!appended) break;  // the removal ended before this write
+            EXPECT_EQ(outcome.error, 0);
+            EXPECT_FALSE(outcome.unfinished);
+            EXPECT_EQ(readFile(path), original + "!");
+            told += outcome.othersChanged;
+            recoverInterruptedInsertions(mover.folder);
+            EXPECT_EQ(readFile(path), original + "!");
+        }
+        EXPECT_GT(told, 0);
+    }
 }
 
 }  // namespace

@@ -380,6 +380,8 @@ TEST(JournalTrust, FieldsOutOfRangeAreSetAsideOnce) {
         {"saved bytes that are not the moved part", [](test::V1Entry& e) { e.oldSize = 100; }},
         {"a step past the old end", [](test::V1Entry& e) { e.kind = 2, e.oldSize = 8, e.chunk = 1, e.savedLength = 0; },
          1},
+        // Only the current version takes inserted bytes out again.
+        {"a removal in the previous version's format", [](test::V1Entry& e) { e.kind = 4; }},
     };
     for (const Craft& craft : crafts) {
         SCOPED_TRACE(craft.name);

@@ -32,8 +32,8 @@ public:
     int copyNoReplace(const std::string& from, const std::string& to) override {
         return fails("copy:" + from + "->" + to, from, to) ? failError : real_.copyNoReplace(from, to);
     }
-    int moveNoReplace(const std::string& from, const std::string& to) override {
-        return fails("move:" + from + "->" + to, from, to) ? failError : real_.moveNoReplace(from, to);
+    int moveNoReplace(const std::string& from, const std::string& to, FileStatus* moved = nullptr) override {
+        return fails("move:" + from + "->" + to, from, to) ? failError : real_.moveNoReplace(from, to, moved);
     }
     int remove(const std::string& path) override {
         return fails("remove:" + path, path) ? failError : real_.remove(path);

@@ -35,8 +35,11 @@ public:
         for (std::size_t i = 0; i < argv.size(); ++i) line += (i ? " " : "") + argv[i];
         return record(line);
     }
-    int moveToTrash(const std::string& path, TrashedItem&) override {
+    // A trash that also tells where the file went (a real one in a temp folder), instead.
+    std::function<int(const std::string& path, TrashedItem& where)> trashTo;
+    int moveToTrash(const std::string& path, TrashedItem& where) override {
         calls.push_back("trash:" + path);
+        if (trashTo) return trashTo(path, where);
         return trash ? trash(path) : 0;
     }
     // Whether a path's volume has a usable trash; by default every one has.

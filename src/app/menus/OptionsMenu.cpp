@@ -8,6 +8,7 @@
 #include "SkinCommand.h"
 #include "TextSettings.h"
 #include "TickCommands.h"
+#include "Undo.h"
 #include "WindowControls.h"
 
 #include <QActionGroup>
@@ -48,6 +49,18 @@ void OptionsMenu::addExtras(HelpCommands& help, RenameMp3Files& rename, SkinComm
     addMenuItem(menu_, "关闭显示器", [&help] { help.monitorOff(); });
     controls_.addMember(M::Mp3Rename, addMenuItem(menu_, "MP3更名", [&rename] { rename.chooseFolderAndRun(); }));
     addMenuItem(menu_, "换肤", [&skin] { skin.choose(); });
+}
+
+void OptionsMenu::addUndo(UndoLast& undo) {
+    QAction* item = addMenuItem(menu_, kUndoTitle, [&undo] { undo.askAndRun(); });
+    const auto refresh = [item, &undo] {
+        const std::optional<BatchSummary> next = undo.next();
+        item->setEnabled(next.has_value());
+        item->setStatusTip(next ? textconv::text(undoTip(*next)) : QString());
+    };
+    // Another process may have recorded or undone a batch since: asked afresh each time.
+    QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
+    refresh();
 }
 
 void OptionsMenu::addTextOptions(TextOptions& textOptions) {

@@ -18,6 +18,7 @@ class RenameMp3Files;
 class SkinCommand;
 class TextOptions;
 class TickCommands;
+class UndoLast;
 class WindowControls;
 
 // "选项". Each part adds its items, in the order the parts are added, and takes only the
@@ -30,6 +31,9 @@ public:
     void addListItems(Maintenance& maintenance, Adding& adding, TickCommands& ticks);
     // 关闭显示器, MP3更名, 换肤.
     void addExtras(HelpCommands& help, RenameMp3Files& rename, SkinCommand& skin);
+    // 撤销上次操作: enabled, with a tip that names what it takes back, whenever the menu opens
+    // on something to undo.
+    void addUndo(UndoLast& undo);
     // After a separator, how inserted text meets the user's files: 按文件编码和换行加入, 旧文件编码.
     void addTextOptions(TextOptions& textOptions);
 

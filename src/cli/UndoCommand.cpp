@@ -1,0 +1,131 @@
+#include "BatchFeedback.h"
+#include "Commands.h"
+
+#include "FileFailure.h"
+#include "FileList.h"
+#include "History.h"
+#include "PosixFileSystem.h"
+#include "RunTracker.h"
+#include "Trash.h"
+#include "Undo.h"
+#include "UnsettledFileSystem.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quorvel::cli {
+
+namespace {
+
+// The trash without a desktop: only what an undo of a copy needs.
+class TerminalDesktop : public DesktopPort {
+public:
+    std::string clipboardText() override { return {}; }
+    void setClipboardText(const std::string&) override {}
+    bool openFolder(const std::string&) override { return false; }
+    bool openAddress(const std::string&) override { return false; }
+    bool openDocument(const std::string&) override { return false; }
+    bool openInTextEditor(const std::string&) override { return false; }
+    bool startProgram(const std::vector<std::string>&) override { return false; }
+    int moveToTrash(const std::string& path, TrashedItem& where) override { return trash_.moveToTrash(path, where); }
+    bool hasUsableTrash(const std::string& path) override { return trash_.hasUsableTrash(path); }
+    void displayStandby() override {}
+
+private:
+    DesktopTrash trash_;
+};
+
+int usageError(const char* command, const std::string& why) {
+    std::fprintf(stderr, "quorvel-cli %s: %s\n", command, why.c_str());
+    printUsage();
+    return 2;
+}
+
+bool written() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
+
+void put(std::FILE* to, const std::string& line) { std::fwrite(line.data(), 1, line.size(), to); }
+
+// What an undo did with one file, as its line on stdout says.
+std::string doneText(const UndoOutcome& outcome) {
+    if (outcome.alreadyAsBefore) return "已是原样";
+    switch (outcome.type) {
+    case HistoryEntry::Type::Inserted: return "已去掉加入的内容";
+    case HistoryEntry::Type::Moved: return outcome.target;
+    case HistoryEntry::Type::Copied: return "已移到回收站";
+    case HistoryEntry::Type::Trashed: return "已从回收站放回";
+    case HistoryEntry::Type::DeletedForGood: break;
+    }
+    return {};
+}
+
+}  // namespace
+
+// The batches the history keeps, newest first: "WHEN<TAB>COMMAND<TAB>N个文件<TAB>STATE".
+int runHistory(int argc, char** argv) {
+    if (argc > 0) return usageError("history", "unexpected '" + std::string(argv[0]) + "'");
+    (void)settleFirst("history", false);
+    History history;
+    const HistoryListing listing = history.list();
+    for (const std::string& line : listing.notices) std::fprintf(stderr, "quorvel-cli history: %s\n", line.c_str());
+    if (listing.folderError != 0 && listing.folderError != ENOENT) {
+        std::fprintf(stderr, "quorvel-cli history: %s: %s\n", history.folder().c_str(),
+                     describeFailure(listing.folderError).c_str());
+        return 1;
+    }
+    std::string line;
+    for (const BatchSummary& batch : listing.batches) {
+        line.assign(batchTimeText(batch.started)).append("\t").append(batchKindText(batch.kind)).append("\t");
+        line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch)).append("\n");
+        put(stdout, line);
+    }
+    return written() ? 0 : 1;
+}
+
+// Takes back the newest batch not yet undone: per file "PATH<TAB>what was done" on stdout or
+// "PATH: reason" on stderr, then the closing text. A dry run says the same and changes nothing.
+int runUndo(int argc, char** argv) {
+    bool dryRun = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--dry-run" && !dryRun)
+            dryRun = true;
+        else
+            return usageError("undo", "unexpected '" + std::string(arg) + "'");
+    }
+    installStopHandler();
+    (void)settleFirst("undo", dryRun);
+
+    FileList list;
+    RunTracker runs;
+    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    PosixFileSystem posix;
+    UnsettledFileSystem files(posix);
+    TerminalDesktop desktop;
+    History history;
+    UndoLast undo(list, feedback, files, desktop, runs, history);
+    std::string line;
+    undo.onNotice = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli undo: %s\n", text.c_str()); };
+    undo.onEntry = [&line](const UndoOutcome& outcome) {
+        if (outcome.error != 0) {
+            line.assign(outcome.path).append(": ").append(describeFailure(outcome.error)).append("\n");
+            put(stderr, line);
+            if (!isWarning(outcome.error)) return;
+        }
+        line.assign(outcome.path).append("\t").append(doneText(outcome)).append("\n");
+        put(stdout, line);
+    };
+    undo.run(dryRun);
+    if (undo.lastFoundNothing()) {
+        std::fprintf(stderr, "quorvel-cli undo: %s\n", feedback.status.c_str());
+        return 1;
+    }
+    put(stdout, feedback.status + "\n");
+    if (runs.closeRequested())
+        std::fputs("quorvel-cli undo: interrupted; the next undo goes on with the remaining files\n", stderr);
+    return undo.lastFailed() == 0 && !runs.closeRequested() && written() ? 0 : 1;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,306 @@
+#include "Undo.h"
+
+#include "BatchRun.h"
+#include "FileFailure.h"
+#include "Journal.h"
+#include "SelectionCommands.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace quorvel {
+
+namespace {
+
+// The place an undo has reached is written down every so many files (and when it stops):
+// after a kill the files since are met again and found as they were before the batch.
+constexpr std::uint64_t kMarkEvery = 1024;
+
+constexpr const char* kStarted = "正在撤销，请稍候...";
+constexpr const char* kNoTrashQuestion = "有些复制出的文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
+
+bool taken(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Whether the entry at path is still the file the batch left there.
+bool stillThere(const std::string& path, const FileIdentity& identity, FileFacts& facts) {
+    return factsAt(path, facts) == 0 && sameFile(identity, facts.identity);
+}
+
+}  // namespace
+
+struct UndoLast::Prepared {
+    std::optional<BatchUndoFile> file;
+    BatchContent content;
+};
+
+std::optional<BatchSummary> UndoLast::next() const {
+    for (const BatchSummary& batch : history_.list().batches) {
+        if (batch.state == BatchSummary::State::Undone) continue;
+        if (batch.state == BatchSummary::State::Running) return std::nullopt;
+        return batch;
+    }
+    return std::nullopt;
+}
+
+void UndoLast::notice(const std::string& text) {
+    notices_.push_back(text);
+    if (onNotice) onNotice(text);
+}
+
+namespace {
+std::string lines(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const std::string& t : texts) out.append(out.empty() ? "" : "\n").append(t);
+    return out;
+}
+}  // namespace
+
+bool UndoLast::prepare(Prepared& prepared) {
+    foundNothing_ = true;
+    notices_.clear();
+    if (prepareBatch(prepared)) return true;
+    // The files that were ignored stay named beside the status.
+    if (!notices_.empty()) feedback_.setStatusDetails(lines(notices_));
+    return false;
+}
+
+bool UndoLast::prepareBatch(Prepared& prepared) {
+    const HistoryListing listing = history_.list();
+    if (listing.folderError == kUnsafeStateFolder) {
+        feedback_.setStatus("无法读取撤销记录：状态文件夹不归当前用户独有（属于其他用户，或其他用户可以写入）：" +
+                            history_.folder());
+        return false;
+    }
+    if (listing.folderError != 0 && listing.folderError != ENOENT) {
+        feedback_.setStatus("无法读取撤销记录：" + describeFailure(listing.folderError));
+        return false;
+    }
+    for (const std::string& line : listing.notices) notice(line);
+    for (const BatchSummary& batch : listing.batches) {
+        if (batch.state == BatchSummary::State::Undone) continue;
+        if (batch.state == BatchSummary::State::Running) {
+            feedback_.setStatus("有一个操作正在进行，结束后才能撤销。");
+            return false;
+        }
+        std::string line;
+        const int err = prepared.file.emplace().open(history_.folder(), batch.name, prepared.content, line);
+        if (err == 0) {
+            foundNothing_ = false;
+            return true;
+        }
+        if (!line.empty()) {
+            // Never acted on: the batch before it is the one to take back.
+            notice(line);
+            continue;
+        }
+        feedback_.setStatus(err == kBusyUndoing ? "另一个撤销正在进行。"
+                            : err == EBUSY      ? "有一个操作正在进行，结束后才能撤销。"
+                                                : "无法读取撤销记录：" + describeFailure(err));
+        return false;
+    }
+    feedback_.setStatus(kNothingToUndo);
+    return false;
+}
+
+void UndoLast::askAndRun() {
+    failed_ = 0;
+    Prepared prepared;
+    if (!prepare(prepared)) return;
+    std::string question = undoQuestion(prepared.content.summary);
+    if (prepared.content.summary.state == BatchSummary::State::CutShort) question += std::string("\n") + kRecordsCutShort;
+    if (!notices_.empty()) question = lines(notices_) + "\n\n" + question;
+    if (!feedback_.askYesNo(question, kUndoTitle)) return;
+    runPrepared(prepared, false);
+}
+
+void UndoLast::run(bool dryRun) {
+    failed_ = 0;
+    Prepared prepared;
+    if (!prepare(prepared)) return;
+    runPrepared(prepared, dryRun);
+}
+
+void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
+    forGood_ = Asked::NotAsked;
+    const BatchContent& content = prepared.content;
+    std::uint64_t handled = content.summary.handled;
+    bool stopped = false;
+    {
+        BatchRun run(feedback_, tracker_);
+        feedback_.setStatus(kStarted);
+        run.showProgress(static_cast<int>(content.summary.remaining()));
+        for (std::uint64_t i = content.entries.size() - handled; i-- > 0;) {
+            if (!run.pump()) {
+                stopped = true;
+                break;
+            }
+            const UndoOutcome outcome = undoOne(content, content.entries[i], dryRun);
+            const std::string& named = outcome.path;
+            if (isWarning(outcome.error))
+                run.warn(named, outcome.error);
+            else if (outcome.error != 0)
+                run.fail(named, outcome.error);
+            if (onEntry) onEntry(outcome);
+            run.step();
+            ++handled;
+            if (!dryRun && handled % kMarkEvery == 0) (void)prepared.file->markHandled(handled, false);
+        }
+        if (!dryRun) {
+            // The removals' journal goes with the run.
+            closeProcessJournal();
+            (void)prepared.file->markHandled(handled, !stopped);
+        }
+        if (!stopped && content.summary.state == BatchSummary::State::CutShort) notice(kRecordsCutShort);
+        failed_ = run.failureCount();
+        run.hideProgress();
+        run.report(kUndoDone);
+    }
+}
+
+UndoOutcome UndoLast::undoOne(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
+    switch (entry.type) {
+    case HistoryEntry::Type::Inserted: {
+        UndoOutcome outcome{entry.type, entry.path, {}, 0, false};
+        const int err = removeInsertion(entry.path, entry.identity, entry.span, dryRun);
+        if (err == kAlreadyAsBefore)
+            outcome.alreadyAsBefore = true;
+        else
+            outcome.error = err;
+        return outcome;
+    }
+    case HistoryEntry::Type::Moved: return undoMove(content, entry, dryRun);
+    case HistoryEntry::Type::Copied: return undoCopy(content, entry, dryRun);
+    case HistoryEntry::Type::Trashed: return undoTrash(content, entry, dryRun);
+    case HistoryEntry::Type::DeletedForGood:
+        return {entry.type, content.absolute(entry.path), {}, kNotRestorable, false};
+    }
+    return {};
+}
+
+void UndoLast::follow(const std::string& from, const std::string& to) {
+    const int n = list_.count();
+    for (int i = 0; i < n; ++i) {
+        if (list_.textAt(i) != from) continue;
+        list_.setTextAt(i, to);
+        return;
+    }
+}
+
+UndoOutcome UndoLast::undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
+    const std::string now = content.absolute(entry.to);
+    const std::string back = content.absolute(entry.path);
+    UndoOutcome outcome{entry.type, now, back, 0, false};
+    FileFacts facts;
+    if (!stillThere(now, entry.identity, facts)) {
+        // Moved back already (an undo stopped before it could say so), or by hand.
+        if (stillThere(back, entry.identity, facts)) {
+            outcome.alreadyAsBefore = true;
+            if (!dryRun) follow(entry.to, entry.path);
+        } else {
+            outcome.error = taken(now) ? kChangedSinceBatch : ENOENT;
+        }
+        return outcome;
+    }
+    if (dryRun) {
+        outcome.error = taken(back) ? kOldPlaceTaken : files_.heldBack(now);
+        return outcome;
+    }
+    const int err = files_.moveNoReplace(now, back);
+    outcome.error = err == EEXIST ? kOldPlaceTaken : err;
+    if (err == 0) follow(entry.to, entry.path);
+    return outcome;
+}
+
+UndoOutcome UndoLast::undoCopy(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
+    const std::string copy = content.absolute(entry.to);
+    UndoOutcome outcome{entry.type, copy, {}, 0, false};
+    FileFacts facts;
+    if (factsAt(copy, facts) == ENOENT) {
+        // Gone already: nothing of the batch is left to take back.
+        outcome.alreadyAsBefore = true;
+        return outcome;
+    }
+    if (!stillThere(copy, entry.identity, facts) || facts.size != entry.size || facts.mtimeNs != entry.mtimeNs) {
+        outcome.error = kChangedSinceBatch;
+        return outcome;
+    }
+    if (dryRun) {
+        outcome.error = files_.heldBack(copy);
+        return outcome;
+    }
+    if (const int held = files_.heldBack(copy)) {
+        outcome.error = held;
+        return outcome;
+    }
+    TrashedItem where;
+    int err = desktop_.moveToTrash(copy, where);
+    if (err == kNoTrash) {
+        // As a delete does: gone for good only when the user agrees, asked once.
+        if (forGood_ == Asked::NotAsked) forGood_ = feedback_.askYesNo(kNoTrashQuestion, kUndoTitle) ? Asked::Yes : Asked::No;
+        if (forGood_ == Asked::Yes) err = files_.remove(copy);
+    }
+    outcome.error = err;
+    return outcome;
+}
+
+UndoOutcome UndoLast::undoTrash(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
+    const std::string back = content.absolute(entry.path);
+    const std::string item = entry.trashFolder + "/files/" + entry.item;
+    UndoOutcome outcome{entry.type, back, back, 0, false};
+    const auto relist = [&] {
+        if (dryRun) return;
+        const int n = list_.count();
+        for (int i = 0; i < n; ++i)
+            if (list_.textAt(i) == entry.path) return;
+        list_.append(entry.path);
+        if (selection_ != nullptr && list_.count() == 1) enableSelectionCommands(*selection_);
+    };
+    FileFacts facts;
+    if (!stillThere(item, entry.identity, facts)) {
+        if (stillThere(back, entry.identity, facts)) {
+            outcome.alreadyAsBefore = true;
+            relist();
+        } else {
+            outcome.error = taken(item) ? kChangedSinceBatch : kNotInTrash;
+        }
+        return outcome;
+    }
+    if (dryRun) {
+        outcome.error = taken(back) ? kOldPlaceTaken : 0;
+        return outcome;
+    }
+    const int err = files_.moveNoReplace(item, back);
+    outcome.error = err == EEXIST ? kOldPlaceTaken : err;
+    if (err != 0) return outcome;
+    // The trash no longer lists it.
+    (void)files_.remove(entry.trashFolder + "/info/" + entry.item + ".trashinfo");
+    relist();
+    return outcome;
+}
+
+std::string undoTip(const BatchSummary& batch) {
+    return std::string("撤销：") + batchKindText(batch.kind) + "（" + groupedCount(batch.remaining()) + "个文件）";
+}
+
+std::string undoQuestion(const BatchSummary& batch) {
+    return "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind) + "（" +
+           groupedCount(batch.remaining()) + "个文件）吗？";
+}
+
+const char* batchStateText(const BatchSummary& batch) {
+    const bool begun = batch.handled > 0;
+    switch (batch.state) {
+    case BatchSummary::State::Done: return begun ? "撤销未完成" : "未撤销";
+    case BatchSummary::State::Running: return "正在进行";
+    case BatchSummary::State::CutShort: return begun ? "撤销未完成，记录不完整" : "未撤销，记录不完整";
+    case BatchSummary::State::Undone: return "已撤销";
+    }
+    return "";
+}
+
+}  // namespace quorvel

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "DesktopPort.h"
+#include "FeedbackPort.h"
+#include "FileList.h"
+#include "FileSystem.h"
+#include "History.h"
+#include "RunTracker.h"
+#include "SelectionControls.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+
+// One file of an undo as the front ends tell it.
+struct UndoOutcome {
+    HistoryEntry::Type type = HistoryEntry::Type::Inserted;
+    std::string path;    // where the file is before the undo (the copy, the trashed item's old place...)
+    std::string target;  // moved back, or put back from the trash: where it goes
+    int error = 0;       // 0, a remark (isWarning), or why the file was left as it is
+    bool alreadyAsBefore = false;  // nothing to do: the file is as it was before the batch
+};
+
+// "撤销上次操作": takes back the newest batch of the history not yet undone, file by file in
+// the reverse of the batch's order, each only where the file is still as the batch left it.
+// A batch counts as undone once an undo has run over all of it, whatever had to be left; a
+// run stopped part-way (the window closing) keeps its place, and the next undo goes on.
+class UndoLast {
+public:
+    UndoLast(FileList& list, FeedbackPort& feedback, FileSystem& files, DesktopPort& desktop, RunTracker& tracker,
+             History& history)
+        : list_(list), feedback_(feedback), files_(files), desktop_(desktop), tracker_(tracker), history_(history) {}
+
+    // The window's, so that an entry put back into an empty list enables the commands.
+    void setSelection(SelectionControls* selection) { selection_ = selection; }
+
+    // The batch the next undo would take back: the newest the history lists as not undone.
+    // Nothing when there is none, or when the newest is still being recorded.
+    std::optional<BatchSummary> next() const;
+
+    // The menu item: asks once, then runs.
+    void askAndRun();
+    // Runs without asking (the terminal). dryRun: says what it would do, changes nothing.
+    void run(bool dryRun = false);
+
+    // Told of every file once it is dealt with.
+    std::function<void(const UndoOutcome&)> onEntry;
+    // Told each line the user should read besides the files: history files ignored, a batch
+    // whose records were cut short.
+    std::function<void(const std::string&)> onNotice;
+
+    int lastFailed() const { return failed_; }
+    // The last run found nothing to undo (or could not start); the status says why.
+    bool lastFoundNothing() const { return foundNothing_; }
+
+private:
+    struct Prepared;
+    [[nodiscard]] bool prepare(Prepared& prepared);
+    [[nodiscard]] bool prepareBatch(Prepared& prepared);
+    void runPrepared(Prepared& prepared, bool dryRun);
+    UndoOutcome undoOne(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
+    UndoOutcome undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
+    UndoOutcome undoCopy(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
+    UndoOutcome undoTrash(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
+    void notice(const std::string& text);
+    // The entry that reads from now reads to.
+    void follow(const std::string& from, const std::string& to);
+
+    FileList& list_;
+    FeedbackPort& feedback_;
+    FileSystem& files_;
+    DesktopPort& desktop_;
+    RunTracker& tracker_;
+    History& history_;
+    SelectionControls* selection_ = nullptr;
+    int failed_ = 0;
+    bool foundNothing_ = false;
+    std::vector<std::string> notices_;
+    // Asked once per run, when a copy's volume has no trash.
+    enum class Asked { NotAsked, Yes, No } forGood_ = Asked::NotAsked;
+};
+
+// "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip.
+std::string undoTip(const BatchSummary& batch);
+// The question before an undo, naming the batch and its files.
+std::string undoQuestion(const BatchSummary& batch);
+inline constexpr const char* kUndoTitle = "撤销上次操作";
+inline constexpr const char* kUndoDone = "撤销完成！";
+inline constexpr const char* kNothingToUndo = "没有可以撤销的操作。";
+// What `quorvel-cli history` calls a batch's state; one an undo stopped part-way is begun.
+const char* batchStateText(const BatchSummary& batch);
+// Said once when a batch's records were cut short.
+inline constexpr const char* kRecordsCutShort = "这批操作在记录时被中断，最后一部分文件的撤销信息已丢失，无法撤销。";
+
+}  // namespace quorvel

@@ -1,0 +1,247 @@
+#include "FileFailure.h"
+#include "History.h"
+#include "PosixFileSystem.h"
+#include "RecordingDesktop.h"
+#include "RecordingFeedback.h"
+#include "TempDir.h"
+#include "Undo.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+std::vector<std::string> historyFiles(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const std::string& name : test::namesIn(folder))
+        if (name.starts_with("history-")) out.push_back(folder + "/" + name);
+    return out;
+}
+
+// A state folder of its own, its history, and an undo that reports to a recording feedback.
+class HistoryFolder : public ::testing::Test {
+public:
+    // Moves from to to as a batch of its own, and records it.
+    void moveBatch(const std::vector<std::pair<std::string, std::string>>& moves) {
+        auto batch = history.begin(BatchKind::Move);
+        for (const auto& [from, to] : moves) {
+            ASSERT_EQ(::rename(from.c_str(), to.c_str()), 0);
+            batch->moved(from, to);
+        }
+    }
+    BatchContent read(const std::string& name, int expected = 0) {
+        BatchContent content;
+        std::string notice;
+        BatchUndoFile file;
+        EXPECT_EQ(file.open(folder, name, content, notice), expected);
+        return content;
+    }
+
+    TempDir dir;
+    const std::string folder = dir / "state";
+    History history{folder};
+    FileList list;
+    test::RecordingFeedback feedback;
+    PosixFileSystem files;
+    test::RecordingDesktop desktop;
+    RunTracker tracker;
+    UndoLast undo{list, feedback, files, desktop, tracker, history};
+    std::vector<std::string> notices;
+    HistoryFolder() {
+        undo.onNotice = [this](const std::string& line) { notices.push_back(line); };
+    }
+};
+
+// Every kind of record comes back as written; a text written into many files is kept once.
+TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
+    const std::string moved = dir / "moved", copy = dir / "copy", trashFolder = dir / "Trash";
+    writeFile(moved, "m");
+    writeFile(copy, "c");
+    ASSERT_EQ(::mkdir(trashFolder.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((trashFolder + "/files").c_str(), 0700), 0);
+    writeFile(trashFolder + "/files/t.txt", "t");
+    const std::string textA(20000, 'A'), textB = "B";
+    {
+        auto batch = history.beginBatch(BatchKind::Insertion);
+        FileIdentity id;
+        id.dev = 7;
+        id.ino = 8;
+        for (int i = 0; i < 3; ++i) {
+            InsertedSpan span;
+            span.bytes = i == 1 ? std::string_view(textB) : std::string_view(textA);
+            span.lengthBefore = 100 + i;
+            span.offset = i;
+            span.oldHead = {4, 99};
+            batch->inserted("/f" + std::to_string(i), id, span);
+        }
+        batch->moved("from", moved);
+        batch->copied("source", copy);
+        batch->trashed("old/t.txt", {trashFolder, "t.txt"});
+        batch->deletedForGood("gone.txt");
+    }
+    const HistoryListing listing = history.list();
+    ASSERT_EQ(listing.batches.size(), 1u);
+    EXPECT_EQ(listing.batches[0].state, BatchSummary::State::Done);
+    EXPECT_EQ(listing.batches[0].files, 7u);
+    // The long text went to the file once.
+    EXPECT_LT(readFile(historyFiles(folder)[0]).size(), 4096 + textA.size() + 2000);
+
+    const BatchContent content = read(listing.batches[0].name);
+    EXPECT_EQ(content.strings, (std::vector<std::string>{textA, textB}));
+    ASSERT_EQ(content.entries.size(), 7u);
+    EXPECT_EQ(content.entries[1].path, "/f1");
+    EXPECT_EQ(content.entries[1].span.bytes, "B");
+    EXPECT_EQ(content.entries[2].span.bytes, textA);
+    EXPECT_EQ(content.entries[2].span.lengthBefore, 102u);
+    EXPECT_EQ(content.entries[2].span.offset, 2u);
+    EXPECT_EQ(content.entries[2].span.oldHead, (detail::ContentCheck{4, 99}));
+    EXPECT_EQ(content.entries[2].identity.ino, 8u);
+    EXPECT_EQ(content.entries[3].to, moved);
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    EXPECT_EQ(content.absolute(content.entries[3].path), std::string(cwd) + "/from");
+    EXPECT_EQ(content.entries[4].size, 1u);
+    EXPECT_EQ(content.entries[5].trashFolder, trashFolder);
+    EXPECT_EQ(content.entries[5].item, "t.txt");
+    EXPECT_EQ(content.entries[6].type, HistoryEntry::Type::DeletedForGood);
+}
+
+TEST_F(HistoryFolder, TheTwentyFirstBatchDropsTheOldest) {
+    const std::string a = dir / "a", b = dir / "b";
+    writeFile(a, "x");
+    std::vector<std::string> first;
+    for (std::size_t i = 0; i <= kHistoryBatches; ++i) {
+        moveBatch({{i % 2 ? b : a, i % 2 ? a : b}});
+        if (i == 0) first = historyFiles(folder);
+        EXPECT_EQ(historyFiles(folder).size(), std::min(i + 1, kHistoryBatches));
+    }
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_FALSE(test::exists(first[0]));
+    EXPECT_EQ(history.list().batches.size(), kHistoryBatches);
+}
+
+// A kill loses only what was not yet written: the batch reads as cut short, holding the files
+// recorded up to its last write, and an undo takes those back and says the rest is lost.
+TEST_F(HistoryFolder, AKillLosesOnlyTheUnwrittenTail) {
+    const std::string from = dir / std::string(200, 'f'), to = dir / std::string(200, 't');
+    writeFile(to, "x");
+    constexpr int kRecords = 2000;  // about 900 KiB of records: several writes
+    const int status = test::exitStatusInChild([&] {
+        History child(folder);
+        auto batch = child.begin(BatchKind::Move);
+        for (int i = 0; i < kRecords; ++i) batch->moved(from, to);
+        ::kill(::getpid(), SIGKILL);
+        return 0;
+    });
+    ASSERT_EQ(status, -1);
+    const HistoryListing listing = history.list();
+    ASSERT_EQ(listing.batches.size(), 1u);
+    const BatchSummary& batch = listing.batches[0];
+    EXPECT_EQ(batch.state, BatchSummary::State::CutShort);
+    EXPECT_GT(batch.files, 0u);
+    EXPECT_LT(batch.files, static_cast<std::uint64_t>(kRecords));
+    EXPECT_EQ(read(batch.name).entries.size(), batch.files);
+
+    undo.run();
+    // The file went back once; every older record finds it gone from where it was moved.
+    EXPECT_EQ(readFile(from), "x");
+    EXPECT_THAT(notices, ElementsAre(kRecordsCutShort));
+    EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+}
+
+// A history that is not the user's alone, or that fails a check, is ignored with a notice and
+// never acted on: the undo takes back the batch before it, which is whole.
+TEST_F(HistoryFolder, ATamperedHistoryIsIgnoredAndNeverActedOn) {
+    struct Tamper {
+        const char* name;
+        std::function<void(const std::string& file)> apply;
+        bool listed;  // the listing already sees it
+    };
+    const auto flipAt = [](const std::string& file, off_t at) {
+        const int fd = ::open(file.c_str(), O_RDWR);
+        char c = 0;
+        ASSERT_EQ(::pread(fd, &c, 1, at), 1);
+        c ^= 0x20;
+        ASSERT_EQ(::pwrite(fd, &c, 1, at), 1);
+        ::close(fd);
+    };
+    const Tamper tampers[] = {
+        {"a byte of a record changed", [&](const std::string& f) { flipAt(f, 4096 + 40); }, false},
+        {"cut shorter than its records", [](const std::string& f) { ASSERT_EQ(::truncate(f.c_str(), 4200), 0); }, true},
+        {"both state records changed", [&](const std::string& f) { flipAt(f, 9), flipAt(f, 512 + 9); }, true},
+        {"another user's", [](const std::string& f) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); }, true},
+        {"open to the group", [](const std::string& f) { ASSERT_EQ(::chmod(f.c_str(), 0660), 0); }, true},
+        {"a link",
+         [&](const std::string& f) {
+             ASSERT_EQ(::rename(f.c_str(), (dir / "real").c_str()), 0);
+             ASSERT_EQ(::symlink((dir / "real").c_str(), f.c_str()), 0);
+         },
+         true},
+    };
+    for (const Tamper& tamper : tampers) {
+        SCOPED_TRACE(tamper.name);
+        if (::geteuid() != 0 && std::string(tamper.name) == "another user's") continue;  // needs root's chown
+        for (const std::string& name : test::namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+        notices.clear();
+        const std::string a = dir / "a", b = dir / "b", c = dir / "c", d = dir / "d";
+        for (const std::string& p : {a, b, c, d}) ::unlink(p.c_str());
+        writeFile(a, "a");
+        writeFile(c, "c");
+        moveBatch({{a, b}});
+        moveBatch({{c, d}});
+        const std::string newest = historyFiles(folder).back();
+        tamper.apply(newest);
+
+        const HistoryListing listing = history.list();
+        EXPECT_EQ(listing.batches.size(), tamper.listed ? 1u : 2u);
+        if (tamper.listed) {
+            ASSERT_EQ(listing.notices.size(), 1u);
+            EXPECT_THAT(listing.notices[0], HasSubstr(newest));
+        }
+        undo.run();
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_THAT(notices[0], HasSubstr(newest));
+        EXPECT_THAT(notices[0], HasSubstr("已忽略"));
+        EXPECT_FALSE(test::exists(c));
+        EXPECT_EQ(readFile(d), "c");
+        EXPECT_EQ(readFile(a), "a");
+        EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+    }
+}
+
+// A state folder open to others: batches run unrecorded, told once; an undo reads nothing.
+TEST_F(HistoryFolder, AnUnsafeFolderIsNeitherWrittenNorRead) {
+    const std::string a = dir / "a", b = dir / "b";
+    writeFile(a, "a");
+    moveBatch({{a, b}});
+    ASSERT_EQ(::chmod(folder.c_str(), 0770), 0);
+    std::vector<std::string> told;
+    history.onCannotRecord = [&](const std::string& text) { told.push_back(text); };
+    moveBatch({{b, a}});
+    moveBatch({{a, b}});
+    EXPECT_THAT(told, ElementsAre(HasSubstr("无法记录撤销信息：状态文件夹不归当前用户独有")));
+    EXPECT_THAT(told[0], HasSubstr(folder));
+    EXPECT_EQ(historyFiles(folder).size(), 1u);
+    undo.run();
+    EXPECT_THAT(feedback.lastStatus(), HasSubstr("无法读取撤销记录"));
+    EXPECT_EQ(readFile(b), "a");
+    ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+}
+
+}  // namespace
+}  // namespace quorvel

@@ -1,0 +1,392 @@
+#include "FakeInsertControls.h"
+#include "FileFailure.h"
+#include "History.h"
+#include "Insertion.h"
+#include "InsertBytes.h"
+#include "ListTexts.h"
+#include "Maintenance.h"
+#include "Mp3Rename.h"
+#include "PosixFileSystem.h"
+#include "RecordingDesktop.h"
+#include "RecordingFeedback.h"
+#include "RecordingSelection.h"
+#include "TempDir.h"
+#include "Transfer.h"
+#include "Trash.h"
+#include "Undo.h"
+#include "UnsettledFileSystem.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace quorvel {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
+using test::patterned;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// Every file under folder (trash and state excluded) by its path below it, with its bytes.
+using Tree = std::map<std::string, std::string>;
+
+void collect(const std::string& folder, const std::string& below, Tree& out) {
+    for (const std::string& name : test::namesIn(folder)) {
+        if (below.empty() && (name == "state" || name == "Trash")) continue;
+        const std::string path = folder + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode))
+            collect(path, below + name + "/", out);
+        else
+            out[below + name] = readFile(path);
+    }
+}
+
+Tree treeOf(const std::string& folder) {
+    Tree out;
+    collect(folder, "", out);
+    return out;
+}
+
+// A folder of files, the list of them ticked, every command as the window has it (recording
+// into a history of their own), and the undo.
+class RoundTrip : public ::testing::Test {
+public:
+    RoundTrip() {
+        for (const char* sub : {"src", "dst"}) ::mkdir((dir / sub).c_str(), 0755);
+        desktop.trashTo = [this](const std::string& path, TrashedItem& where) {
+            return trash.moveToTrash(path, where);
+        };
+        insertion.recordInto(&history);
+        transfer.recordInto(&history);
+        maintenance.recordInto(&history);
+        rename.recordInto(&history);
+        undo.setSelection(&selection);
+    }
+
+    // Files src/NAME holding their name, listed and ticked.
+    void files(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            const std::string path = dir / ("src/" + std::string(name));
+            writeFile(path, std::string(name) + "\n");
+            list.append(path);
+            list.setChecked(list.count() - 1, true);
+        }
+    }
+    std::string src(const std::string& name) const { return dir / ("src/" + name); }
+    std::string dst(const std::string& name) const { return dir / ("dst/" + name); }
+    std::vector<std::string> texts() const { return test::textsOf(list); }
+    // The files the last run named, with their reasons.
+    std::vector<std::pair<std::string, int>> named() const {
+        std::vector<std::pair<std::string, int>> out;
+        for (const FileFailure& f : feedback.handedOver.failures) out.emplace_back(f.path, f.error);
+        return out;
+    }
+    void runUndo() {
+        feedback.calls.clear();
+        feedback.handedOver = {};
+        undo.run();
+    }
+
+    TempDir dir;
+    const std::string folder = dir / "state";
+    History history{folder};
+    FileList list;
+    test::RecordingFeedback feedback;
+    test::RecordingSelection selection;
+    test::RecordingDesktop desktop;
+    DesktopTrash trash{dir / "Trash"};
+    PosixFileSystem posix;
+    UnsettledFileSystem fileSystem{posix};
+    RunTracker tracker;
+    test::FakeInsertControls controls;
+    Insertion insertion{list, feedback, controls, tracker};
+    Transfer transfer{list, feedback, fileSystem, tracker};
+    Maintenance maintenance{list, feedback, selection, fileSystem, desktop, tracker};
+    RenameMp3Files rename{list, feedback, fileSystem, tracker};
+    UndoLast undo{list, feedback, fileSystem, desktop, tracker, history};
+};
+
+// Front and end, small files, one past the piece size, one after a byte-order mark: undo gives
+// every file its old bytes again; one grown since, and one of the same length whose inserted
+// bytes were overwritten, are left as they are and named.
+TEST_F(RoundTrip, InsertionComesOutAgainExceptWhereTheFileChanged) {
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "front" : "end");
+        list.clear();
+        files({"a.txt", "b.txt", "changed.txt", "rewritten.txt"});
+        writeFile(src("big.txt"), patterned(600 << 10));
+        writeFile(src("bom.txt"), "\xEF\xBB\xBFhello\n");
+        for (const char* name : {"big.txt", "bom.txt"}) {
+            list.append(src(name));
+            list.setChecked(list.count() - 1, true);
+        }
+        list.append(src("a.txt"));  // the same file twice: the text twice, and twice out again
+        list.setChecked(list.count() - 1, true);
+        const Tree before = treeOf(dir.path());
+        const std::vector<std::string> entries = texts();
+        controls.text = "[by:整理者]\n";
+        controls.front = front;
+        insertion.run();
+        ASSERT_EQ(feedback.lastStatus(), "加入完成！");
+        ASSERT_NE(treeOf(dir.path()), before);
+        writeFile(src("changed.txt"), readFile(src("changed.txt")) + "edited");
+        const std::string changed = readFile(src("changed.txt"));
+        std::string rewritten = readFile(src("rewritten.txt"));
+        (front ? rewritten.front() : rewritten.back()) = 'X';
+        writeFile(src("rewritten.txt"), rewritten);
+
+        runUndo();
+        Tree expected = before;
+        expected["src/changed.txt"] = changed;
+        expected["src/rewritten.txt"] = rewritten;
+        EXPECT_EQ(treeOf(dir.path()), expected);
+        EXPECT_EQ(texts(), entries);
+        EXPECT_THAT(named(), UnorderedElementsAre(std::pair(src("changed.txt"), int{kChangedSinceBatch}),
+                                                  std::pair(src("rewritten.txt"), int{kChangedSinceBatch})));
+        EXPECT_EQ(feedback.lastStatus(), "撤销完成！2个文件失败！");
+        EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+        for (const char* name : {"a.txt", "b.txt", "changed.txt", "rewritten.txt", "big.txt", "bom.txt"})
+            ::unlink(src(name).c_str());
+    }
+}
+
+// Moves (and the MP3 rename's moves) go back, the entries with them; a file that took an old
+// name is never replaced, and a file at the new place that is not the one moved stays.
+TEST_F(RoundTrip, MoveAndRenameGoBackNeverReplacing) {
+    for (const bool renaming : {false, true}) {
+        SCOPED_TRACE(renaming ? "MP3 rename" : "move");
+        list.clear();
+        files({"a.mp3", "taken.mp3", "replaced.mp3"});
+        const Tree before = treeOf(dir.path());
+        const std::vector<std::string> entries = texts();
+        if (renaming) {
+            rename.run(dir / "dst");
+        } else {
+            feedback.browseFolderAnswers.push_back(dir / "dst");
+            transfer.moveChecked();
+        }
+        const std::vector<std::string> moved = texts();
+        ASSERT_EQ(moved.size(), 3u);
+        ASSERT_NE(moved, entries);
+        writeFile(src("taken.mp3"), "new file at the old name");
+        ASSERT_EQ(::unlink(moved[2].c_str()), 0);
+        writeFile(moved[2], "replaced.mp3\n");
+
+        runUndo();
+        Tree expected = before;
+        expected["src/taken.mp3"] = "new file at the old name";
+        expected.erase("src/replaced.mp3");
+        expected[moved[1].substr(dir.path().size() + 1)] = "taken.mp3\n";
+        expected[moved[2].substr(dir.path().size() + 1)] = "replaced.mp3\n";
+        EXPECT_EQ(treeOf(dir.path()), expected);
+        EXPECT_THAT(texts(), ElementsAre(entries[0], moved[1], moved[2]));
+        EXPECT_THAT(named(), UnorderedElementsAre(std::pair(moved[1], int{kOldPlaceTaken}),
+                                                  std::pair(moved[2], int{kChangedSinceBatch})));
+        for (const std::string& p : {src("a.mp3"), src("taken.mp3"), moved[1], moved[2]}) ::unlink(p.c_str());
+    }
+}
+
+// Copies still exactly as made go to the trash; one changed since stays; the list never changed.
+TEST_F(RoundTrip, CopiesGoToTheTrashUnlessChanged) {
+    files({"a.txt", "b.txt", "changed.txt"});
+    const Tree before = treeOf(dir.path());
+    const std::vector<std::string> entries = texts();
+    feedback.browseFolderAnswers.push_back(dir / "dst");
+    transfer.copyChecked();
+    ASSERT_EQ(readFile(dst("a.txt")), "a.txt\n");
+    writeFile(dst("changed.txt"), "changed.txt\nedited");
+
+    runUndo();
+    Tree expected = before;
+    expected["dst/changed.txt"] = "changed.txt\nedited";
+    EXPECT_EQ(treeOf(dir.path()), expected);
+    EXPECT_EQ(texts(), entries);
+    EXPECT_EQ(readFile(dir / "Trash/files/a.txt"), "a.txt\n");
+    EXPECT_THAT(named(), ElementsAre(std::pair(dst("changed.txt"), int{kChangedSinceBatch})));
+}
+
+// Trashed files come back from where the trash put them, their info files go, and their
+// entries come back at the end; a taken old name is not replaced, a file swapped in the trash
+// stays there, and one deleted for good is named as lost.
+TEST_F(RoundTrip, DeletedFilesComeBackFromTheTrash) {
+    files({"a.txt", "b.txt", "taken.txt", "swapped.txt", "nowhere.txt"});
+    list.append("other");
+    const Tree before = treeOf(dir.path());
+    desktop.trashTo = [this](const std::string& path, TrashedItem& where) {
+        return path.ends_with("nowhere.txt") ? kNoTrash : trash.moveToTrash(path, where);
+    };
+    desktop.hasTrash = [](const std::string& path) { return !path.ends_with("nowhere.txt"); };
+    feedback.yesNoAnswers.push_back(true);  // the one without a trash goes for good
+    maintenance.deleteChecked();
+    ASSERT_THAT(texts(), ElementsAre("other"));
+    writeFile(src("taken.txt"), "new file at the old name");
+    ASSERT_EQ(::unlink((dir / "Trash/files/swapped.txt").c_str()), 0);
+    writeFile(dir / "Trash/files/swapped.txt", "swapped.txt\n");
+
+    runUndo();
+    Tree expected = before;
+    expected["src/taken.txt"] = "new file at the old name";
+    for (const char* gone : {"src/swapped.txt", "src/nowhere.txt"}) expected.erase(gone);
+    EXPECT_EQ(treeOf(dir.path()), expected);
+    EXPECT_THAT(texts(), ElementsAre("other", src("a.txt"), src("b.txt")));
+    EXPECT_FALSE(test::exists(dir / "Trash/info/a.txt.trashinfo"));
+    EXPECT_TRUE(test::exists(dir / "Trash/info/taken.txt.trashinfo"));
+    EXPECT_EQ(readFile(dir / "Trash/files/taken.txt"), "taken.txt\n");
+    EXPECT_THAT(named(), UnorderedElementsAre(std::pair(src("taken.txt"), int{kOldPlaceTaken}),
+                                              std::pair(src("swapped.txt"), int{kChangedSinceBatch}),
+                                              std::pair(src("nowhere.txt"), int{kNotRestorable})));
+    EXPECT_EQ(describeFailure(kNotRestorable), "文件已被永久删除，无法恢复");
+}
+
+// An emptied list comes back with its commands enabled.
+TEST_F(RoundTrip, AnEntryBackInAnEmptyListEnablesTheCommands) {
+    files({"a.txt"});
+    maintenance.deleteChecked();
+    ASSERT_EQ(list.count(), 0);
+    selection.calls.clear();
+    runUndo();
+    EXPECT_THAT(texts(), ElementsAre(src("a.txt")));
+    EXPECT_THAT(selection.calls, ::testing::Contains("hint hidden"));
+}
+
+// Newest first, each batch once; a dry run changes nothing and leaves the batch to undo.
+TEST_F(RoundTrip, EachUndoTakesTheNextBatchBackAndADryRunNone) {
+    files({"a.txt"});
+    controls.text = "1";
+    insertion.run();
+    controls.text = "2";
+    insertion.run();
+    ASSERT_EQ(readFile(src("a.txt")), "21a.txt\n");
+    std::vector<UndoOutcome> told;
+    undo.onEntry = [&](const UndoOutcome& o) { told.push_back(o); };
+    undo.run(true);
+    EXPECT_EQ(readFile(src("a.txt")), "21a.txt\n");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].error, 0);
+    ASSERT_TRUE(undo.next());
+    EXPECT_EQ(undoTip(*undo.next()), "撤销：加入内容（1个文件）");
+    runUndo();
+    EXPECT_EQ(readFile(src("a.txt")), "1a.txt\n");
+    runUndo();
+    EXPECT_EQ(readFile(src("a.txt")), "a.txt\n");
+    runUndo();
+    EXPECT_EQ(feedback.lastStatus(), kNothingToUndo);
+    EXPECT_TRUE(undo.lastFoundNothing());
+    EXPECT_FALSE(undo.next());
+}
+
+// A kill in the middle of an undo (here after some files): every file is with or without
+// the text, never between; the next undo goes on and finds the files already done as they
+// were, so that in the end every file is as before the insertion and none is named.
+TEST_F(RoundTrip, AnUndoKilledMidwayIsFinishedByTheNext) {
+    for (int i = 0; i < 40; ++i) {
+        const std::string path = src("f" + std::to_string(i));
+        writeFile(path, patterned(100 + i, i));
+        list.append(path);
+        list.setChecked(list.count() - 1, true);
+    }
+    const Tree before = treeOf(dir.path());
+    controls.text = "TEXT";
+    insertion.run();
+    const Tree with = treeOf(dir.path());
+    for (const int stopAfter : {7, 25}) {
+        const int status = test::exitStatusInChild([&] {
+            int done = 0;
+            undo.onEntry = [&](const UndoOutcome&) {
+                if (++done == stopAfter) ::kill(::getpid(), SIGKILL);
+            };
+            undo.run();
+            return 0;
+        });
+        ASSERT_EQ(status, -1);
+        recoverInterruptedInsertions();
+        for (const auto& [name, bytes] : treeOf(dir.path()))
+            ASSERT_TRUE(bytes == before.at(name) || bytes == with.at(name)) << name;
+    }
+    runUndo();
+    EXPECT_EQ(treeOf(dir.path()), before);
+    EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+}
+
+// A close request (the window closing) stops the undo after the file in hand; the batch is
+// begun, not undone, and the next undo goes on with the files left.
+TEST_F(RoundTrip, AnUndoStoppedByACloseIsGoneOnWithByTheNext) {
+    files({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    controls.text = "T";
+    insertion.run();
+    int pumps = 0;
+    feedback.onPump = [&] {
+        if (++pumps == 3) (void)tracker.requestClose();
+    };
+    runUndo();
+    feedback.onPump = nullptr;
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(readFile(src(name)), "T" + std::string(name) + "\n");
+    for (const char* name : {"d.txt", "e.txt"}) EXPECT_EQ(readFile(src(name)), std::string(name) + "\n");
+    const BatchSummary batch = history.list().batches[0];
+    EXPECT_EQ(batch.handled, 2u);
+    EXPECT_STREQ(batchStateText(batch), "撤销未完成");
+    EXPECT_EQ(undoTip(batch), "撤销：加入内容（3个文件）");
+
+    RunTracker open;
+    UndoLast next{list, feedback, fileSystem, desktop, open, history};
+    next.run();
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        EXPECT_EQ(readFile(src(name)), std::string(name) + "\n");
+    EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+    EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+}
+
+// A file taken back by hand (or by an undo stopped before it said so) is as it was before the
+// batch: nothing to do, nothing named.
+TEST_F(RoundTrip, AFileAlreadyAsBeforeIsNotNamed) {
+    for (const bool front : {true, false}) {
+        SCOPED_TRACE(front ? "front" : "end");
+        list.clear();
+        files({"a.txt"});
+        controls.text = "T";
+        controls.front = front;
+        insertion.run();
+        writeFile(src("a.txt"), "a.txt\n");
+        std::vector<UndoOutcome> told;
+        undo.onEntry = [&](const UndoOutcome& o) { told.push_back(o); };
+        runUndo();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told[0].alreadyAsBefore);
+        EXPECT_EQ(feedback.lastStatus(), kUndoDone);
+        EXPECT_EQ(readFile(src("a.txt")), "a.txt\n");
+    }
+}
+
+// The question names the batch and its files; 否 changes nothing.
+TEST_F(RoundTrip, TheQuestionNamesTheBatchAndNoChangesNothing) {
+    files({"a.txt", "b.txt"});
+    controls.text = "T";
+    insertion.run();
+    feedback.yesNoAnswers.push_back(false);
+    feedback.calls.clear();
+    undo.askAndRun();
+    ASSERT_EQ(feedback.calls.size(), 1u);
+    EXPECT_THAT(feedback.calls[0], ::testing::StartsWith("askYesNo:撤销上次操作|要撤销 "));
+    EXPECT_THAT(feedback.calls[0], ::testing::EndsWith(" 的加入内容（2个文件）吗？"));
+    EXPECT_EQ(readFile(src("a.txt")), "Ta.txt\n");
+    EXPECT_EQ(groupedCount(1234), "1,234");
+    EXPECT_EQ(groupedCount(1234567), "1,234,567");
+    EXPECT_EQ(groupedCount(999), "999");
+}
+
+}  // namespace
+}  // namespace quorvel
