@@ -159,7 +159,7 @@ private slots:
             QStringList captions;
             for (QAction* a : top[m]->menu()->actions()) {
                 captions << (a->isSeparator() ? QString() : a->text());
-                // The one switch beside the spec's commands.
+                // Only the option switches are checkable; no command is.
                 QCOMPARE(a->isCheckable(), a->text() == q("按文件编码和换行加入"));
                 QVERIFY(a->shortcut().isEmpty());
                 QVERIFY(!a->text().contains(u'&'));
