@@ -13,7 +13,8 @@ constexpr Command kCommands[] = {
      runInsert},
     {"tags", "tags [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...", runTags},
     {"scan", "scan [--pattern PATTERN] [--] FOLDER...", runScan},
-    {"rename", "rename --to FOLDER [--dry-run] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...",
+    {"rename",
+     "rename --to FOLDER [--dry-run] [--replace-forbidden] [--no-lyrics] [--legacy-encoding gb18030|big5|shift-jis|euc-kr|cp1252] [--] FILE...",
      runRename},
     {"recovery", "recovery [--forget PATH]", runRecovery},
 };
