@@ -42,9 +42,9 @@ public:
         switch (index.column()) {
         case 0: return textconv::displayPath(line.source);
         case 1: {
-            if (role == Qt::ToolTipRole) return textconv::displayPath(line.target);
-            const std::size_t slash = line.target.rfind('/');
-            return textconv::displayPath(slash == std::string::npos ? line.target : line.target.substr(slash + 1));
+            const std::string folder = preview_.folder();
+            if (role == Qt::ToolTipRole || !line.target.starts_with(folder)) return textconv::displayPath(line.target);
+            return textconv::displayPath(std::string_view(line.target).substr(folder.size()));
         }
         default: return remark(line);
         }
@@ -139,7 +139,8 @@ void RenamePreviewDialog::showCounts() {
     int failing = 0;
     for (const RenameOutcome& line : preview_.lines()) failing += line.error != 0 ? 1 : 0;
     const int total = static_cast<int>(preview_.lines().size());
-    counts_->setText(QStringLiteral(u"%1 个文件将更名，%2 个文件将失败。按“确定”开始更名。")
+    counts_->setText(QStringLiteral(u"移到 %1：%2 个文件将更名，%3 个文件将失败。按“确定”开始更名。")
+                         .arg(textconv::displayPath(preview_.folder()))
                          .arg(total - failing)
                          .arg(failing));
 }

@@ -416,6 +416,7 @@ public:
     const std::vector<RenameStep>& steps() const { return steps_; }
 
     const std::vector<RenameOutcome>& lines() const override { return lines_; }
+    std::string folder() const override { return folderPrefix(folder_); }
     RenameChoices choices() const override { return choices_; }
     void choose(RenameChoices choices) override {
         choices_ = choices;

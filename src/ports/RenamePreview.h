@@ -33,6 +33,9 @@ class RenamePreview {
 public:
     virtual ~RenamePreview() = default;
     virtual const std::vector<RenameOutcome>& lines() const = 0;
+    // Where the files go, ending in "/": every target is this and a new name (which may itself
+    // hold a "/" that makes it fail).
+    virtual std::string folder() const = 0;
     virtual RenameChoices choices() const = 0;
     // Plans again under other choices (from the tags already read); lines() follows.
     virtual void choose(RenameChoices choices) = 0;
