@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <span>
 
 namespace quorvel {
 
@@ -176,7 +177,10 @@ bool isLyricName(std::string_view name) {
 
 void LyricFiles::look(const std::string& song) {
     const std::string_view folder = folderPart(song);
-    auto [it, added] = folders_.try_emplace(std::string(folder));
+    // Songs come in runs from one folder.
+    if (folder == lastLooked_) return;
+    lastLooked_.assign(folder);
+    auto [it, added] = folders_.try_emplace(lastLooked_);
     if (!added) return;
     std::vector<FolderEntry> entries;
     if (files_.listFolder(listable(folder), entries) != 0) return;
@@ -184,12 +188,13 @@ void LyricFiles::look(const std::string& song) {
         if (entry.kind == FolderEntry::Kind::File && isLyricName(entry.name))
             it->second[entry.name.substr(0, entry.name.size() - 4)].push_back(std::move(entry.name));
     for (auto& [base, names] : it->second) std::sort(names.begin(), names.end());
+    anyLyric_ = anyLyric_ || !it->second.empty();
 }
 
 std::vector<std::string> LyricFiles::take(const std::string& song) {
     std::vector<std::string> lyrics;
     const std::string_view name = namePart(song);
-    if (isLyricName(name)) return lyrics;
+    if (!anyLyric_ || isLyricName(name)) return lyrics;
     const auto folder = folders_.find(std::string(folderPart(song)));
     if (folder == folders_.end()) return lyrics;
     const auto names = folder->second.find(std::string(baseName(name)));
@@ -302,9 +307,11 @@ RenameOutcome renameOne(RenamePlan& plan, RenameFiles& files, const std::string&
 std::vector<RenameOutcome> followLyrics(LyricFiles& lyrics, RenameFiles& files, const RenameOutcome& song) {
     std::vector<RenameOutcome> moved;
     if (song.error != 0) return moved;
+    const std::vector<std::string> taken = lyrics.take(song.source);
+    if (taken.empty()) return moved;
     // Every target ends in ".mp3".
     const std::string base = song.target.substr(0, song.target.size() - 4);
-    for (const std::string& lyric : lyrics.take(song.source))
+    for (const std::string& lyric : taken)
         moved.push_back(moveOne(files, lyric, base + lyric.substr(lyric.size() - 4), true));
     return moved;
 }
@@ -339,7 +346,6 @@ RenameStep carryOut(const RenameStep& planned, RenameFiles& files) {
 // ticked song has its folder and base name, spelled alike.
 std::vector<RenameStep> tickedTurns(const FileList& list) {
     std::vector<RenameStep> turns;
-    std::unordered_set<std::string> songBases;
     bool anyLyric = false;
     const int count = list.count();
     for (int i = 0; i < count; ++i) {
@@ -347,14 +353,15 @@ std::vector<RenameStep> tickedTurns(const FileList& list) {
         RenameStep turn;
         turn.index = i;
         turn.song.source = list.textAt(i);
-        const std::string_view path = turn.song.source;
-        if (isLyricName(namePart(path)))
-            anyLyric = true;
-        else
-            songBases.insert(std::string(folderPart(path)).append(baseName(namePart(path))));
+        anyLyric = anyLyric || isLyricName(namePart(turn.song.source));
         turns.push_back(std::move(turn));
     }
     if (!anyLyric) return turns;
+    std::unordered_set<std::string> songBases;
+    for (const RenameStep& turn : turns) {
+        const std::string_view path = turn.song.source;
+        if (!isLyricName(namePart(path))) songBases.insert(std::string(folderPart(path)).append(baseName(namePart(path))));
+    }
     for (RenameStep& turn : turns) {
         const std::string_view path = turn.song.source;
         if (isLyricName(namePart(path))) turn.follower = songBases.contains(std::string(path.substr(0, path.size() - 4)));
@@ -362,15 +369,26 @@ std::vector<RenameStep> tickedTurns(const FileList& list) {
     return turns;
 }
 
-// Reads each file's tags once, however many plans ask for them.
+// Reads each file's tags once, however many plans ask for them, and keeps only what names
+// the file: thousands of whole summaries would cost more to keep than to read.
 class TagsReadOnce : public RenameFiles {
 public:
     explicit TagsReadOnce(RenameFiles& real) : real_(real) {}
     TagInfo readTags(const std::string& path, int& error) override {
         auto [it, added] = read_.try_emplace(path);
-        if (added) it->second.tag = real_.readTags(path, it->second.error);
-        if (it->second.error != 0) error = it->second.error;
-        return it->second.tag;
+        Read& read = it->second;
+        if (added) {
+            TagInfo whole = real_.readTags(path, read.error);
+            read.kind = whole.kind;
+            read.title = std::move(whole.title);
+            read.artist = std::move(whole.artist);
+        }
+        if (read.error != 0) error = read.error;
+        TagInfo tag;
+        tag.kind = read.kind;
+        tag.title = read.title;
+        tag.artist = read.artist;
+        return tag;
     }
     [[nodiscard]] int move(const std::string& from, const std::string& to) override { return real_.move(from, to); }
     bool sameFile(const std::string& a, const std::string& b) override { return real_.sameFile(a, b); }
@@ -378,7 +396,8 @@ public:
 
 private:
     struct Read {
-        TagInfo tag;
+        TagInfo::Kind kind = TagInfo::Kind::NoTag;
+        std::string title, artist;
         int error = 0;
     };
     RenameFiles& real_;
@@ -405,6 +424,8 @@ public:
         RenamePlan names(folder_, nameLimit_, choices_.replaceForbidden);
         steps_.clear();
         lines_.clear();
+        steps_.reserve(turns_.size());
+        lines_.reserve(turns_.size());
         for (const RenameStep& turn : turns_) {
             steps_.push_back(takeTurn(turn, names, dry, choices_.lyrics ? &lyrics_ : nullptr));
             const RenameStep& step = steps_.back();
@@ -531,7 +552,7 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
 
 void RenameMp3Files::report(BatchRun& run, const RenameStep& step) {
     if (step.follower) return;
-    const auto done = [&](const RenameOutcome& outcome, const std::vector<int>& entries) {
+    const auto done = [&](const RenameOutcome& outcome, std::span<const int> entries) {
         if (outcome.error != 0) {
             run.fail(outcome.source, outcome.error);
         } else {
@@ -543,11 +564,10 @@ void RenameMp3Files::report(BatchRun& run, const RenameStep& step) {
         }
         if (onEntry) onEntry(outcome);
     };
-    done(step.song, {step.index});
-    static const std::vector<int> kNone;
+    done(step.song, std::span<const int>(&step.index, 1));
     for (const RenameOutcome& lyric : step.lyrics) {
         const auto it = lyricEntries_.find(lyric.source);
-        done(lyric, it == lyricEntries_.end() ? kNone : it->second);
+        done(lyric, it == lyricEntries_.end() ? std::span<const int>() : std::span<const int>(it->second));
     }
 }
 

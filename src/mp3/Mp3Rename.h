@@ -86,6 +86,8 @@ private:
     // folder as the paths spell it ("src/", or "" for none) -> base name -> lyric file names
     std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>> folders_;
     std::unordered_set<std::string> taken_;
+    std::string lastLooked_ = "\n";  // no folder part: each is empty or ends in "/"
+    bool anyLyric_ = false;
 };
 
 // ---- The doing: where tags are read and files moved ----
