@@ -357,14 +357,15 @@ std::vector<RenameStep> tickedTurns(const FileList& list) {
         turns.push_back(std::move(turn));
     }
     if (!anyLyric) return turns;
-    std::unordered_set<std::string> songBases;
+    // Folder and base name of each ticked song, as its path spells them.
+    std::unordered_set<std::string> songs;
     for (const RenameStep& turn : turns) {
         const std::string_view path = turn.song.source;
-        if (!isLyricName(namePart(path))) songBases.insert(std::string(folderPart(path)).append(baseName(namePart(path))));
+        if (!isLyricName(namePart(path))) songs.insert(std::string(folderPart(path)).append(baseName(namePart(path))));
     }
     for (RenameStep& turn : turns) {
         const std::string_view path = turn.song.source;
-        if (isLyricName(namePart(path))) turn.follower = songBases.contains(std::string(path.substr(0, path.size() - 4)));
+        if (isLyricName(namePart(path))) turn.follower = songs.contains(std::string(path.substr(0, path.size() - 4)));
     }
     return turns;
 }
@@ -520,7 +521,8 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
             run.updateDisplay();
             run.step();
         });
-        if (!feedback_.previewRename(planned)) {
+        // Closed while reading: nobody is left to confirm, and nothing has moved yet.
+        if (run.stopping() || !feedback_.previewRename(planned)) {
             run.hideProgress();
             feedback_.setStatus("已取消更名。");
             return;

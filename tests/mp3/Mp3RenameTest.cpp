@@ -652,6 +652,24 @@ TEST_F(Mp3Rename, CancelInThePreviewMovesNothing) {
     EXPECT_TRUE(outcomes.empty());
 }
 
+// Closed while the plan is read, the preview is not shown and nothing moves; the program ends.
+TEST_F(Mp3Rename, ACloseRequestBeforeThePreviewMovesNothing) {
+    const std::string a = file("src/a.mp3", tagged("A", "One"));
+    const std::string b = file("src/b.mp3", tagged("B", "Two"));
+    int ended = 0;
+    tracker.setEndProgram([&] { ++ended; });
+    feedback.onDisplay = [&] {
+        if (feedback.displayUpdates == 1) {
+            EXPECT_TRUE(tracker.requestClose());
+        }
+    };
+    EXPECT_EQ(previewInto(dir / "out", {true, {}}), "已取消更名。");
+    EXPECT_EQ(feedback.count("previewRename"), 0);
+    EXPECT_TRUE(moves().empty());
+    EXPECT_THAT(texts(), ElementsAre(a, b));
+    EXPECT_EQ(ended, 1);
+}
+
 // The preview is a promise about the files as they were: a file whose situation changed fails
 // with its reason, the others still go where they were shown, and nothing is planned anew (a
 // failure foreseen is not tried, even when its cause went away).
