@@ -1,6 +1,7 @@
 #include "RenamePreviewDialog.h"
 
 #include "FileFailure.h"
+#include "FileTable.h"
 #include "TextConv.h"
 
 #include <QAbstractTableModel>
@@ -78,16 +79,9 @@ RenamePreviewDialog::RenamePreviewDialog(QWidget* parent, RenamePreview& preview
     counts_ = new QLabel(this);
     counts_->setObjectName(QStringLiteral("更名预览统计"));
 
-    auto* view = new QTreeView(this);
-    view->setObjectName(QStringLiteral("更名预览列表"));
+    QTreeView* view = newFileTable(this, QStringLiteral("更名预览列表"));
     model_ = new RenamePreviewModel(preview_, view);
     view->setModel(model_);
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setTextElideMode(Qt::ElideMiddle);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(true);
     view->header()->resizeSection(0, 320);
     view->header()->resizeSection(1, 240);
 
