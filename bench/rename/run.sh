@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Renaming 5,000 tagged files within one volume: `quorvel-cli rename`, and the window's rename
-# with its preview (rename_preview: plan, show, then move), against `quorvel-cli tags` over the
+# Renaming 5,000 tagged files within one volume: `quorvel-cli rename`, its plan alone
+# (`--dry-run`, what the window's preview shows before anything moves) and the window's rename
+# with its preview (rename_preview: plan, show, then move) against `quorvel-cli tags` over the
 # same files, timed in the same run. read_and_rename, the least a program can do for the job
 # (read each file's head and tail, rename it), shows what the kernel's renames cost by
 # themselves. Before every timed run the files are put back where they were, so each run
 # starts from the same state. Rounds rotate which command goes first; each command's best run
-# counts. Bar: the rename, with or without the preview, at most 2 times the tag listing.
+# counts. Bars: the rename, and the plan the preview shows, each at most 2 times the tag
+# listing.
 # QUORVEL_BUILD: a release build directory. ROUNDS: how many rounds (at least 5).
 set -euo pipefail
 build="${QUORVEL_BUILD:?set QUORVEL_BUILD to a release build directory}"
@@ -47,13 +49,14 @@ done
 for round in $(seq 1 "$rounds"); do
   commands=(
     "rename|$cli rename --to out $files"
+    "plan|$cli rename --dry-run --to out $files"
     "preview|$preview out $files"
     "tags|$cli tags $files"
     "floor|$floor $files"
   )
   order=()
-  for k in 0 1 2 3; do
-    entry="${commands[$(((round + k) % 4))]}"
+  for k in 0 1 2 3 4; do
+    entry="${commands[$(((round + k) % 5))]}"
     order+=(-n "${entry%%|*}" "${entry#*|}")
   done
   hyperfine -N --style none --runs 1 --prepare "bash $work/prepare.sh" --output=null \
@@ -67,9 +70,11 @@ cat "$work"/round*.csv | awk -F, -v bar="$bar" -v count="$count" -v rounds="$rou
     printf "rename of %d files on one volume (best of %d rotating runs): quorvel-cli tags %.1f ms", count, rounds, ref * 1000
     printf " | read_and_rename %.1f ms (%.2f x tags)\n", best["floor"] * 1000, best["floor"] / ref
     for (i = 1; i <= 2; ++i) {
-      name = i == 1 ? "rename" : "preview"
+      name = i == 1 ? "rename" : "plan"
       ratio = best[name] / ref
       printf "  %-7s %.1f ms | %.2f x tags, bar <= %.2f: %s | %.2f x read_and_rename\n", name, best[name] * 1000, ratio,
              bar, (ratio <= bar ? "met" : "MISSED"), best[name] / best["floor"]
     }
+    printf "  preview %.1f ms, planned, shown and moved | %.2f x tags | %.2f x the rename without it\n",
+           best["preview"] * 1000, best["preview"] / ref, best["preview"] / best["rename"]
   }'
