@@ -527,7 +527,8 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
             feedback_.setStatus("已取消更名。");
             return;
         }
-        // The counter again, now for the moves.
+        // The counter again from 0, now for the moves: showing it keeps the bar where it is.
+        run.hideProgress();
         run.showProgress(ticked);
         for (const RenameStep& step : planned.steps()) {
             run.updateDisplay();

@@ -105,6 +105,16 @@ private:
     std::function<bool()> windowShown_;
 };
 
+// Real moves, each noting what the window shows then.
+class WatchedMoves : public PosixFileSystem {
+public:
+    std::function<void()> atMove;
+    int moveNoReplace(const std::string& from, const std::string& to) override {
+        atMove();
+        return PosixFileSystem::moveNoReplace(from, to);
+    }
+};
+
 // Counts the close requests the window receives.
 class CloseCounter : public QObject {
 public:
@@ -239,6 +249,15 @@ private slots:
         writeFile(path("a.lrc"), "[ti:AC/DC]");
         writeFile(path("b.mp3"), tagged("Other", "Singer"));
         QVERIFY(QDir(dir_.path()).mkdir(q("real")));
+        // The counter starts again for the moves, bar and label alike.
+        WatchedMoves moves;
+        QStringList atMoves;
+        moves.atMove = [&] {
+            auto* bar = child<QProgressBar>("进度条1");
+            atMoves << child<QLabel>("标签3")->text() + q("|") + QString::number(bar->value()) + q("/") +
+                           QString::number(bar->maximum());
+        };
+        fileSystem_ = &moves;
         MainWindow& w = start({path("a.mp3").toStdString(), path("b.mp3").toStdString()});
         w.fileList().setChecked(0, true);
         w.fileList().setChecked(1, true);
@@ -267,6 +286,7 @@ private slots:
         QCOMPARE(status(), q("更名结束！3个文件成功，0个文件失败！"));
         QCOMPARE(readFile(path("real/AC／DC-Band.mp3")), tagged("AC/DC", "Band"));
         QCOMPARE(readFile(path("real/AC／DC-Band.lrc")), std::string("[ti:AC/DC]"));
+        QCOMPARE(atMoves, (QStringList{q("0/2|0/2"), q("0/2|0/2"), q("1/2|1/2")}));
     }
 
     // Its two choices start as the plan's, each asks for a new plan, and 取消 rejects.

@@ -631,7 +631,7 @@ TEST_F(Mp3Rename, TagsAreReadOnceForThePreviewAndTheRun) {
     // Reading, then moving: the counter runs twice.
     EXPECT_THAT(feedback.calls,
                 ElementsAre("show:2", "status:正在更名，这个过程可能会要几分钟，请耐心等待。", "browseFolder:请选择目录：",
-                            "step", "step", "previewRename", "show:2", "step", "step", "hide",
+                            "step", "step", "previewRename", "hide", "show:2", "step", "step", "hide",
                             "status:更名结束！2个文件成功，0个文件失败！"));
 }
 
