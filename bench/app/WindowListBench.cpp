@@ -38,6 +38,7 @@ public:
     bool askYesNo(const std::string&, const std::string&) override { return false; }
     std::string browseFolder(const std::string&) override { return {}; }
     quorvel::DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+    bool previewRename(quorvel::RenamePreview&) override { return false; }
 };
 
 std::unique_ptr<quorvel::MainWindow> newWindow() {

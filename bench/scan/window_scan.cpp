@@ -41,6 +41,7 @@ public:
     bool askYesNo(const std::string&, const std::string&) override { return false; }
     std::string browseFolder(const std::string&) override { return folder_; }
     DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+    bool previewRename(RenamePreview&) override { return false; }
 
 private:
     std::string folder_;

@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include "RenamePreviewDialog.h"
 #include "TextConv.h"
 
 #include <QFileDialog>
@@ -49,6 +50,11 @@ DialogAnswer QtDialogs::chooseFile(const std::string& filter, const std::string&
                                                       QFileDialog::HideNameFilterDetails);
     if (path.isEmpty()) return {};
     return {true, textconv::pathBytes(path)};
+}
+
+bool QtDialogs::previewRename(RenamePreview& preview) {
+    RenamePreviewDialog dialog(parent_, preview);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 }  // namespace quorvel

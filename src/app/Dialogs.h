@@ -19,6 +19,7 @@ public:
     virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
     virtual std::string browseFolder(const std::string& prompt) = 0;
     virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;
+    virtual bool previewRename(RenamePreview& preview) = 0;
 };
 
 class QtDialogs : public Dialogs {
@@ -29,6 +30,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& title) override;
     std::string browseFolder(const std::string& prompt) override;
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
+    bool previewRename(RenamePreview& preview) override;
 
 private:
     QWidget* parent_;

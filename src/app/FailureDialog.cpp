@@ -1,6 +1,7 @@
 #include "FailureDialog.h"
 
 #include "DesktopPort.h"
+#include "FileTable.h"
 #include "TickCommands.h"
 #include "TextConv.h"
 #include "WindowFeedback.h"
@@ -61,16 +62,9 @@ FailureDialog::FailureDialog(QWidget* parent, const std::string& status, std::ve
     heading->setObjectName(QStringLiteral("失败的文件标题"));
     heading->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* view = new QTreeView(this);
-    view->setObjectName(QStringLiteral("失败的文件列表"));
+    QTreeView* view = newFileTable(this, QStringLiteral("失败的文件列表"));
     auto* model = new FailureModel(std::move(lines), view);
     view->setModel(model);
-    view->setRootIsDecorated(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
-    view->setTextElideMode(Qt::ElideMiddle);
-    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(true);
     view->header()->resizeSection(0, 440);
 
     auto* copy = new QPushButton(QStringLiteral(u"复制列表"), this);

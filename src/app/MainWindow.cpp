@@ -9,6 +9,7 @@
 #include "ListInput.h"
 #include "Maintenance.h"
 #include "Mp3Rename.h"
+#include "RenameSettings.h"
 #include "SelectionCommands.h"
 #include "Skin.h"
 #include "SkinCommand.h"
@@ -195,6 +196,8 @@ void MainWindow::createCommands(Services services) {
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
     rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
+    renameOptions_ = std::make_unique<RenameOptions>(settingsPath_);
+    rename_->previewFirst = [this] { return renameOptions_->preview(); };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
     // Every batch that changes files is recorded for an undo, in the state folder the CLI shares.
@@ -219,6 +222,7 @@ void MainWindow::createCommands(Services services) {
     optionsMenu_->addExtras(*help_, *rename_, *skin_);
     optionsMenu_->addUndo(*undo_);
     optionsMenu_->addTextOptions(*textOptions_);
+    optionsMenu_->addRenameOptions(*renameOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
     runs_.setBusyChanged([this](bool busy) { model_->setBusy(busy); });
@@ -260,7 +264,8 @@ void MainWindow::created(const Startup& startup) {
     listView_->acceptFileDrops();
     skin_->applySaved();
     textOptions_->load();
-    optionsMenu_->showTextOptions();
+    renameOptions_->load();
+    optionsMenu_->showSettings();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {
         enableSelectionCommands(*controls_);

@@ -36,6 +36,7 @@ class ListInput;
 class Maintenance;
 class OptionsMenu;
 class RenameMp3Files;
+class RenameOptions;
 class SkinCommand;
 class TextOptions;
 class TickCommands;
@@ -111,6 +112,7 @@ private:
 
     std::unique_ptr<WindowFeedback> feedback_;
     std::unique_ptr<TextOptions> textOptions_;
+    std::unique_ptr<RenameOptions> renameOptions_;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;

@@ -132,6 +132,8 @@ DialogAnswer WindowFeedback::chooseFile(const std::string& filter, const std::st
     return dialogs_->chooseFile(filter, startFolder);
 }
 
+bool WindowFeedback::previewRename(RenamePreview& preview) { return dialogs_->previewRename(preview); }
+
 bool WindowFeedback::due() const {
     // Loops call this per entry; a real pass every few milliseconds keeps a million cheap.
     return !sincePump_.isValid() || sincePump_.elapsed() >= pumpIntervalMs_;

@@ -55,6 +55,7 @@ public:
     bool askYesNo(const std::string& text, const std::string& title) override;
     std::string browseFolder(const std::string& prompt) override;
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
+    bool previewRename(RenamePreview& preview) override;
     void pumpEvents() override;
     void updateDisplay() override;
     std::string displayPath(const std::string& path) override;

@@ -24,6 +24,7 @@ namespace {
 struct Request {
     std::string folder;
     bool dryRun = false;
+    RenameChoices choices;
     charset::LegacyCodePage legacy = charset::kDefaultLegacyCodePage;
     std::vector<std::string> files;
 };
@@ -47,6 +48,10 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
             operandsOnly = true;
         } else if (arg == "--dry-run") {
             request.dryRun = true;
+        } else if (arg == "--replace-forbidden") {
+            request.choices.replaceForbidden = true;
+        } else if (arg == "--no-lyrics") {
+            request.choices.lyrics = false;
         } else if (takeLegacyEncoding(argc, argv, i, request.legacy, error)) {
             if (!error.empty()) {
                 exitStatus = usageError(error);
@@ -88,8 +93,9 @@ std::string folderProblem(int error) {
 
 }  // namespace
 
-// Per file "OLD<TAB>NEW" on stdout or "OLD: reason" on stderr, then the closing text. A dry
-// run prints the same for what a real run would do, and moves nothing.
+// Per file "OLD<TAB>NEW" on stdout or "OLD: reason" on stderr, then the closing text; a lyric
+// file that goes with its song has a line of its own after the song's. A dry run prints the
+// same for what a real run would do, and moves nothing.
 int runRename(int argc, char** argv) {
     int exitStatus = 0;
     std::optional<Request> request = parse(argc, argv, exitStatus);
@@ -111,6 +117,7 @@ int runRename(int argc, char** argv) {
     RunTracker tracker;
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);
+    rename.setChoices(request->choices);
     rename.legacyCodePage = [page = request->legacy] { return page; };
     History history;
     history.onCannotRecord = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli rename: %s\n", text.c_str()); };

@@ -22,6 +22,7 @@ public:
     bool askYesNo(const std::string&, const std::string&) override { return false; }
     std::string browseFolder(const std::string&) override { return {}; }
     DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
+    bool previewRename(RenamePreview&) override { return false; }
     void pumpEvents() override {}
     void updateDisplay() override {}
 };

@@ -6,7 +6,9 @@
 
 #include <limits.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <span>
 
 namespace quorvel {
 
@@ -32,6 +34,43 @@ std::size_t blankBefore(std::string_view text, std::size_t end) {
     if (end >= 3 && blankAt(text, end - 3) == 3) return 3;
     if (end >= 2 && blankAt(text, end - 2) == 2) return 2;
     return blankAt(text, end - 1) == 1 ? 1 : 0;
+}
+
+// The full-width look-alike of a character file names may not hold, or null.
+const char* fullWidth(unsigned char c) {
+    switch (c) {
+    case '\\': return "＼";
+    case '/': return "／";
+    case ':': return "：";
+    case '*': return "＊";
+    case '?': return "？";
+    case '"': return "＂";
+    case '<': return "＜";
+    case '>': return "＞";
+    case '|': return "｜";
+    default: return nullptr;
+    }
+}
+
+// "src/a.mp3" -> "src/", "a.mp3" -> "".
+std::string_view folderPart(std::string_view path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+std::string_view namePart(std::string_view path) { return path.substr(folderPart(path).size()); }
+
+// "a.mp3" -> "a"; a name without a dot, or with its only dot in front, is all base.
+std::string_view baseName(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// The folder part of a path as a folder to list: "src/" -> "src", "" -> ".", "/" -> "/".
+std::string listable(std::string_view folder) {
+    if (folder.empty()) return ".";
+    while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
+    return std::string(folder);
 }
 
 TagInfo missingFile() {
@@ -83,6 +122,29 @@ bool hasForbiddenCharacter(std::string_view name) {
     return false;
 }
 
+std::string replaceForbiddenCharacters(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            ++i;
+            continue;
+        }
+        if (const char* wide = fullWidth(c)) {
+            out += wide;
+            ++i;
+            continue;
+        }
+        const charset::Utf8Sequence character = charset::sequenceAt(text, i);
+        const bool secondControls =
+            character.wellFormed && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (!secondControls) out.append(text.substr(i, character.length));
+        i += character.length;
+    }
+    return out;
+}
+
 std::string folderPrefix(std::string_view folder) {
     while (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
     return std::string(folder) + "/";
@@ -91,6 +153,11 @@ std::string folderPrefix(std::string_view folder) {
 RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
     std::string title = trimBlanks(tag.title);
     std::string artist = trimBlanks(tag.artist);
+    if (replaceForbidden_) {
+        // Trimmed again: a control character taken out may uncover blanks.
+        title = trimBlanks(replaceForbiddenCharacters(title));
+        artist = trimBlanks(replaceForbiddenCharacters(artist));
+    }
     if (title.empty()) title = "无标题" + std::to_string(untitled_++);
     if (artist.empty()) artist = "无歌手" + std::to_string(noArtist_++);
     const std::string name = title + "-" + artist + ".mp3";
@@ -100,6 +167,43 @@ RenamePlan::Step RenamePlan::next(const TagInfo& tag) {
     else if (static_cast<long>(name.size()) > nameLimit_ || step.target.size() >= PATH_MAX)
         step.error = ENAMETOOLONG;
     return step;
+}
+
+bool isLyricName(std::string_view name) {
+    if (name.size() < 4) return false;
+    const std::string_view ext = name.substr(name.size() - 4);
+    return ext[0] == '.' && (ext[1] | 0x20) == 'l' && (ext[2] | 0x20) == 'r' && (ext[3] | 0x20) == 'c';
+}
+
+void LyricFiles::look(const std::string& song) {
+    const std::string_view folder = folderPart(song);
+    // Songs come in runs from one folder.
+    if (folder == lastLooked_) return;
+    lastLooked_.assign(folder);
+    auto [it, added] = folders_.try_emplace(lastLooked_);
+    if (!added) return;
+    std::vector<FolderEntry> entries;
+    if (files_.listFolder(listable(folder), entries) != 0) return;
+    for (FolderEntry& entry : entries)
+        if (entry.kind == FolderEntry::Kind::File && isLyricName(entry.name))
+            it->second[entry.name.substr(0, entry.name.size() - 4)].push_back(std::move(entry.name));
+    for (auto& [base, names] : it->second) std::sort(names.begin(), names.end());
+    anyLyric_ = anyLyric_ || !it->second.empty();
+}
+
+std::vector<std::string> LyricFiles::take(const std::string& song) {
+    std::vector<std::string> lyrics;
+    const std::string_view name = namePart(song);
+    if (!anyLyric_ || isLyricName(name)) return lyrics;
+    const auto folder = folders_.find(std::string(folderPart(song)));
+    if (folder == folders_.end()) return lyrics;
+    const auto names = folder->second.find(std::string(baseName(name)));
+    if (names == folder->second.end()) return lyrics;
+    for (const std::string& lyric : names->second) {
+        std::string path = folder->first + lyric;
+        if (taken_.insert(path).second) lyrics.push_back(std::move(path));
+    }
+    return lyrics;
 }
 
 TagInfo LiveRenameFiles::readTags(const std::string& path, int& error) {
@@ -184,22 +288,182 @@ bool DryRunFiles::sameFile(const std::string& a, const std::string& b) {
     return realA && realB && real_.sameFile(*realA, *realB);
 }
 
+RenameOutcome moveOne(RenameFiles& files, const std::string& from, const std::string& to, bool lyric) {
+    RenameOutcome outcome{from, to, 0, false, lyric};
+    outcome.error = files.move(from, to);
+    // A no-replace move refuses a file onto itself; that file is where it belongs.
+    if (outcome.error == EEXIST && files.sameFile(from, to)) {
+        outcome.error = 0;
+        outcome.inPlace = true;
+    }
+    return outcome;
+}
+
 RenameOutcome renameOne(RenamePlan& plan, RenameFiles& files, const std::string& source) {
-    RenameOutcome outcome{source, {}, 0, false};
+    RenameOutcome outcome{source, {}, 0, false, false};
     const TagInfo tag = files.readTags(source, outcome.error);
     if (outcome.error != 0) return outcome;
     RenamePlan::Step step = plan.next(tag);
     outcome.target = std::move(step.target);
     outcome.error = step.error;
     if (outcome.error != 0) return outcome;
-    outcome.error = files.move(source, outcome.target);
-    // A no-replace move refuses a file onto itself; that file is where it belongs.
-    if (outcome.error == EEXIST && files.sameFile(source, outcome.target)) {
-        outcome.error = 0;
-        outcome.inPlace = true;
-    }
-    return outcome;
+    return moveOne(files, source, outcome.target, false);
 }
+
+std::vector<RenameOutcome> followLyrics(LyricFiles& lyrics, RenameFiles& files, const RenameOutcome& song) {
+    std::vector<RenameOutcome> moved;
+    if (song.error != 0) return moved;
+    const std::vector<std::string> taken = lyrics.take(song.source);
+    if (taken.empty()) return moved;
+    // Every target ends in ".mp3".
+    const std::string base = song.target.substr(0, song.target.size() - 4);
+    for (const std::string& lyric : taken)
+        moved.push_back(moveOne(files, lyric, base + lyric.substr(lyric.size() - 4), true));
+    return moved;
+}
+
+namespace {
+
+// A ticked entry's turn over files: its song from its tags, then the lyric files that go with
+// it. lyrics: null when lyric files stay, and then a ticked lyric file is a song like any other.
+RenameStep takeTurn(RenameStep turn, RenamePlan& plan, RenameFiles& files, LyricFiles* lyrics) {
+    if (lyrics == nullptr) turn.follower = false;
+    if (turn.follower) return turn;
+    turn.song = renameOne(plan, files, turn.song.source);
+    if (lyrics != nullptr) turn.lyrics = followLyrics(*lyrics, files, turn.song);
+    return turn;
+}
+
+// A planned turn carried out: only what the plan lets go is moved, each file to the target
+// shown; a file that meets another situation now fails with its reason. Nothing is planned
+// anew, so nothing is read.
+RenameStep carryOut(const RenameStep& planned, RenameFiles& files) {
+    RenameStep done = planned;
+    if (planned.follower || planned.song.error != 0) return done;
+    done.song = moveOne(files, planned.song.source, planned.song.target, false);
+    done.lyrics.clear();
+    if (done.song.error != 0) return done;
+    for (const RenameOutcome& lyric : planned.lyrics)
+        done.lyrics.push_back(lyric.error != 0 ? lyric : moveOne(files, lyric.source, lyric.target, true));
+    return done;
+}
+
+// The ticked entries in list order, each with its path. A ticked lyric file follows when a
+// ticked song has its folder and base name, spelled alike.
+std::vector<RenameStep> tickedTurns(const FileList& list) {
+    std::vector<RenameStep> turns;
+    bool anyLyric = false;
+    const int count = list.count();
+    for (int i = 0; i < count; ++i) {
+        if (!list.isChecked(i)) continue;
+        RenameStep turn;
+        turn.index = i;
+        turn.song.source = list.textAt(i);
+        anyLyric = anyLyric || isLyricName(namePart(turn.song.source));
+        turns.push_back(std::move(turn));
+    }
+    if (!anyLyric) return turns;
+    // Folder and base name of each ticked song, as its path spells them.
+    std::unordered_set<std::string> songs;
+    for (const RenameStep& turn : turns) {
+        const std::string_view path = turn.song.source;
+        if (!isLyricName(namePart(path))) songs.insert(std::string(folderPart(path)).append(baseName(namePart(path))));
+    }
+    for (RenameStep& turn : turns) {
+        const std::string_view path = turn.song.source;
+        if (isLyricName(namePart(path))) turn.follower = songs.contains(std::string(path.substr(0, path.size() - 4)));
+    }
+    return turns;
+}
+
+// Reads each file's tags once, however many plans ask for them, and keeps only what names
+// the file: thousands of whole summaries would cost more to keep than to read.
+class TagsReadOnce : public RenameFiles {
+public:
+    explicit TagsReadOnce(RenameFiles& real) : real_(real) {}
+    TagInfo readTags(const std::string& path, int& error) override {
+        auto [it, added] = read_.try_emplace(path);
+        Read& read = it->second;
+        if (added) {
+            TagInfo whole = real_.readTags(path, read.error);
+            read.kind = whole.kind;
+            read.title = std::move(whole.title);
+            read.artist = std::move(whole.artist);
+        }
+        if (read.error != 0) error = read.error;
+        TagInfo tag;
+        tag.kind = read.kind;
+        tag.title = read.title;
+        tag.artist = read.artist;
+        return tag;
+    }
+    [[nodiscard]] int move(const std::string& from, const std::string& to) override { return real_.move(from, to); }
+    bool sameFile(const std::string& a, const std::string& b) override { return real_.sameFile(a, b); }
+    [[nodiscard]] int heldBack(const std::string& path) override { return real_.heldBack(path); }
+
+private:
+    struct Read {
+        TagInfo::Kind kind = TagInfo::Kind::NoTag;
+        std::string title, artist;
+        int error = 0;
+    };
+    RenameFiles& real_;
+    std::unordered_map<std::string, Read> read_;
+};
+
+// The whole run planned over a dry run before anything moves, shown, and planned again when
+// the user changes a choice: the tags are read by the first plan only.
+class PlannedRename : public RenamePreview {
+public:
+    PlannedRename(std::vector<RenameStep> turns, RenameFiles& live, FileSystem& files, LyricFiles& lyrics,
+                  std::string folder, long nameLimit)
+        : turns_(std::move(turns)),
+          once_(live),
+          files_(files),
+          lyrics_(lyrics),
+          folder_(std::move(folder)),
+          nameLimit_(nameLimit) {}
+
+    // each: told after every turn planned.
+    void plan(const std::function<void()>& each) {
+        lyrics_.giveBack();
+        DryRunFiles dry(once_, files_);
+        RenamePlan names(folder_, nameLimit_, choices_.replaceForbidden);
+        steps_.clear();
+        lines_.clear();
+        steps_.reserve(turns_.size());
+        lines_.reserve(turns_.size());
+        for (const RenameStep& turn : turns_) {
+            steps_.push_back(takeTurn(turn, names, dry, choices_.lyrics ? &lyrics_ : nullptr));
+            const RenameStep& step = steps_.back();
+            if (!step.follower) lines_.push_back(step.song);
+            lines_.insert(lines_.end(), step.lyrics.begin(), step.lyrics.end());
+            if (each) each();
+        }
+    }
+    const std::vector<RenameStep>& steps() const { return steps_; }
+
+    const std::vector<RenameOutcome>& lines() const override { return lines_; }
+    std::string folder() const override { return folderPrefix(folder_); }
+    RenameChoices choices() const override { return choices_; }
+    void choose(RenameChoices choices) override {
+        choices_ = choices;
+        plan({});
+    }
+
+private:
+    const std::vector<RenameStep> turns_;
+    TagsReadOnce once_;
+    FileSystem& files_;
+    LyricFiles& lyrics_;
+    const std::string folder_;
+    const long nameLimit_;
+    RenameChoices choices_;
+    std::vector<RenameStep> steps_;
+    std::vector<RenameOutcome> lines_;
+};
+
+}  // namespace
 
 std::string renameClosingText(int succeeded, int failed) {
     return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
@@ -232,7 +496,7 @@ void RenameMp3Files::chooseFolderAndRun() {
         run.hideProgress();
         return;
     }
-    moveAll(run, folder);
+    moveAll(run, folder, !dryRun_ && previewFirst && previewFirst());
 }
 
 void RenameMp3Files::run(const std::string& folder) {
@@ -240,37 +504,90 @@ void RenameMp3Files::run(const std::string& folder) {
     if (n == 0) return;
     BatchRun run(feedback_, tracker_);
     announce(run, n);
-    moveAll(run, folder);
+    moveAll(run, folder, false);
 }
 
-void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder) {
-    RenamePlan plan(folder, files_.nameLimit(folder));
-    std::unique_ptr<BatchRecord> record =
-        !dryRun_ && history_ != nullptr ? history_->begin(BatchKind::Rename) : nullptr;
-    LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage, record.get());
-    DryRunFiles dry(live, files_);
-    RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
+void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool preview) {
+    const long nameLimit = files_.nameLimit(folder);
+    LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage);
+    // Begun only when files are about to move: a dry run or a cancelled preview records nothing.
+    std::unique_ptr<BatchRecord> record;
+    const auto startRecording = [&] {
+        if (dryRun_ || history_ == nullptr) return;
+        record = history_->begin(BatchKind::Rename);
+        live.recordInto(record.get());
+    };
+    std::vector<RenameStep> turns = tickedTurns(list_);
+    lyricEntries_.clear();
     const int count = list_.count();
-    for (int i = 0; i < count; ++i) {
-        // Paints and follows a close request; no command of the user runs here, and the
-        // rename goes on to its end whatever arrives.
-        run.updateDisplay();
-        if (!list_.isChecked(i)) continue;
-        const std::string source = list_.textAt(i);
-        const RenameOutcome outcome = renameOne(plan, files, source);
-        if (outcome.error != 0) {
-            run.fail(source, outcome.error);
-        } else {
-            ++succeeded_;
-            if (!dryRun_) list_.setTextAt(i, outcome.target);
+    for (int i = 0; i < count; ++i)
+        if (isLyricName(namePart(list_.textAt(i)))) lyricEntries_[list_.textAt(i)].push_back(i);
+    // Lyric files are looked for as their folders are before anything moves.
+    LyricFiles lyrics(files_);
+    if (preview || choices_.lyrics)
+        for (const RenameStep& turn : turns) lyrics.look(turn.song.source);
+
+    if (preview) {
+        const int ticked = static_cast<int>(turns.size());
+        PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit);
+        planned.plan([&run] {
+            run.updateDisplay();
+            run.step();
+        });
+        // Closed while reading: nobody is left to confirm, and nothing has moved yet.
+        if (run.stopping() || !feedback_.previewRename(planned)) {
+            run.hideProgress();
+            feedback_.setStatus("已取消更名。");
+            return;
         }
-        if (onEntry) onEntry(outcome);
-        run.step();
+        startRecording();
+        // The counter again from 0, now for the moves: showing it keeps the bar where it is.
+        run.hideProgress();
+        run.showProgress(ticked);
+        for (const RenameStep& step : planned.steps()) {
+            run.updateDisplay();
+            report(run, carryOut(step, live));
+            run.step();
+        }
+    } else {
+        startRecording();
+        RenamePlan names(folder, nameLimit, choices_.replaceForbidden);
+        DryRunFiles dry(live, files_);
+        RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
+        for (const RenameStep& turn : turns) {
+            // Paints and follows a close request; no command of the user runs here, and the
+            // rename goes on to its end whatever arrives.
+            run.updateDisplay();
+            report(run, takeTurn(turn, names, files, choices_.lyrics ? &lyrics : nullptr));
+            run.step();
+        }
     }
     record.reset();
+    lyricEntries_.clear();
     failed_ = run.failureCount();
     run.hideProgress();
     run.finish(renameClosingText(succeeded_, failed_));
+}
+
+void RenameMp3Files::report(BatchRun& run, const RenameStep& step) {
+    if (step.follower) return;
+    const auto done = [&](const RenameOutcome& outcome, std::span<const int> entries) {
+        if (outcome.error != 0) {
+            run.fail(outcome.source, outcome.error);
+        } else {
+            ++succeeded_;
+            // Each entry that still names the file follows it.
+            if (!dryRun_)
+                for (const int i : entries)
+                    if (list_.textAt(i) == outcome.source) list_.setTextAt(i, outcome.target);
+        }
+        if (onEntry) onEntry(outcome);
+    };
+    done(step.song, std::span<const int>(&step.index, 1));
+    for (const RenameOutcome& lyric : step.lyrics) {
+        const auto it = lyricEntries_.find(lyric.source);
+        done(lyric, it == lyricEntries_.end() ? std::span<const int>() : std::span<const int>(it->second));
+    }
 }
 
 }  // namespace quorvel

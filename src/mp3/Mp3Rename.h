@@ -4,6 +4,7 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "RenamePreview.h"
 #include "RunTracker.h"
 #include "TagReaders.h"
 
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace quorvel {
 
@@ -26,6 +28,11 @@ std::string trimBlanks(std::string_view text);
 // Judged per UTF-8 character, so no byte inside a multi-byte character ever counts.
 bool hasForbiddenCharacter(std::string_view name);
 
+// text with each character hasForbiddenCharacter finds replaced: "\", "/", ":", "*", "?", '"',
+// "<", ">" and "|" by its full-width look-alike ("＼", "／", "："...), a control character
+// by nothing.
+std::string replaceForbiddenCharacters(std::string_view text);
+
 // The folder followed by exactly one "/": "/music" and "/music/" both give "/music/", the
 // root gives "/".
 std::string folderPrefix(std::string_view folder);
@@ -34,10 +41,13 @@ std::string folderPrefix(std::string_view folder);
 [[nodiscard]] int folderWritable(FileSystem& files, const std::string& folder);
 
 // Names the files of one run: title "-" artist ".mp3" in the chosen folder. A blank title or
-// artist takes "无标题" or "无歌手" and the next number of its own counter.
+// artist takes "无标题" or "无歌手" and the next number of its own counter. With
+// replaceForbidden, characters file names may not hold are replaced in title and artist
+// before that, so one left blank by it takes the counter too.
 class RenamePlan {
 public:
-    RenamePlan(std::string_view folder, long nameLimit) : prefix_(folderPrefix(folder)), nameLimit_(nameLimit) {}
+    RenamePlan(std::string_view folder, long nameLimit, bool replaceForbidden = false)
+        : prefix_(folderPrefix(folder)), nameLimit_(nameLimit), replaceForbidden_(replaceForbidden) {}
 
     struct Step {
         std::string target;
@@ -48,8 +58,37 @@ public:
 private:
     std::string prefix_;
     long nameLimit_;
+    bool replaceForbidden_;
     int untitled_ = 0;
     int noArtist_ = 0;
+};
+
+// ---- Lyric files ----
+
+// A name that ends in ".lrc", in any case.
+bool isLyricName(std::string_view name);
+
+// The lyric files beside the songs of one run, as their folders held them before anything
+// moved: for a song "a.mp3", each regular file "a" + ".lrc" in any case. A lyric file has
+// none of its own, and each goes with the first song that takes it.
+class LyricFiles {
+public:
+    explicit LyricFiles(FileSystem& files) : files_(files) {}
+    // Looks into the song's folder, once per folder; a folder that cannot be listed has none.
+    void look(const std::string& song);
+    // The lyric files beside song (looked at before) that no song took yet, in byte order of
+    // their names; they are taken now.
+    std::vector<std::string> take(const std::string& song);
+    // Every lyric file free again, for another plan of the same run.
+    void giveBack() { taken_.clear(); }
+
+private:
+    FileSystem& files_;
+    // folder as the paths spell it ("src/", or "" for none) -> base name -> lyric file names
+    std::unordered_map<std::string, std::unordered_map<std::string, std::vector<std::string>>> folders_;
+    std::unordered_set<std::string> taken_;
+    std::string lastLooked_ = "\n";  // no folder part: each is empty or ends in "/"
+    bool anyLyric_ = false;
 };
 
 // ---- The doing: where tags are read and files moved ----
@@ -77,6 +116,7 @@ public:
     explicit LiveRenameFiles(FileSystem& files, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage,
                              BatchRecord* record = nullptr)
         : files_(files), page_(page), record_(record) {}
+    void recordInto(BatchRecord* record) { record_ = record; }
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
@@ -117,44 +157,58 @@ private:
     std::unordered_map<std::string, Folder> folders_;
 };
 
-struct RenameOutcome {
-    std::string source;
-    std::string target;  // empty when the file could not be read
-    int error = 0;
-    bool inPlace = false;  // already at its target: a success, left alone
-
-    bool operator==(const RenameOutcome&) const = default;
-};
+// Moves a file of the rename, a song or a lyric file: never replacing, and a file already at
+// to (the same file) is in place. Every move a rename makes goes through here to files.move.
+RenameOutcome moveOne(RenameFiles& files, const std::string& from, const std::string& to, bool lyric);
 
 // One file from its tags to its new place.
 RenameOutcome renameOne(RenamePlan& plan, RenameFiles& files, const std::string& source);
 
+// The lyric files that go with a song once it is at its target, each to the song's new base
+// name with its own extension as written; none when the song failed.
+std::vector<RenameOutcome> followLyrics(LyricFiles& lyrics, RenameFiles& files, const RenameOutcome& song);
+
 // "更名结束！" + ok + "个文件成功，" + failed + "个文件失败！"
 std::string renameClosingText(int succeeded, int failed);
 
+// A ticked entry's turn in a run: its song and the lyric files that went with it. A ticked
+// lyric file whose song is ticked too has a turn of its own, with nothing in it: it goes
+// with its song.
+struct RenameStep {
+    int index = -1;
+    bool follower = false;
+    RenameOutcome song;
+    std::vector<RenameOutcome> lyrics;
+};
+
 class BatchRun;
 
-// "MP3更名": moves every ticked file into a folder under the name its tags give; the entry
-// follows its file. Takes no user command while it runs (the window only paints); a close
-// request lets it finish, and the program ends after it.
+// "MP3更名": moves every ticked file into a folder under the name its tags give, each lyric
+// file beside it along; the entries follow their files. Takes no user command while it runs
+// (the window only paints); a close request lets it finish, and the program ends after it.
 class RenameMp3Files {
 public:
     RenameMp3Files(FileList& list, FeedbackPort& feedback, FileSystem& files, RunTracker& tracker)
         : list_(list), feedback_(feedback), files_(files), tracker_(tracker) {}
 
-    // The menu item: asks for the folder (the counter already showing), then runs.
+    // The menu item: asks for the folder (the counter already showing), then, when
+    // previewFirst says so, shows the whole plan for the user to run or cancel; then runs.
     void chooseFolderAndRun();
-    // Into the folder given (the terminal's --to).
+    // Into the folder given (the terminal's --to), under the choices set.
     void run(const std::string& folder);
 
     // A dry run reads and judges every file as a real run would, but moves nothing and leaves
     // the list alone.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
-    // Told of every ticked entry once it is done.
+    // The choices of a run without a preview; a preview starts from the defaults.
+    void setChoices(RenameChoices choices) { choices_ = choices; }
+    // Told of every file once it is done: each ticked entry, each lyric file after its song.
     std::function<void(const RenameOutcome&)> onEntry;
     // The code page of the user's older tags, asked once per run before the first file is
     // read; GB18030 when not set.
     std::function<charset::LegacyCodePage()> legacyCodePage;
+    // Whether the menu's run shows its plan first; asked once per run; no preview when not set.
+    std::function<bool()> previewFirst;
 
     // Where the moves of a real run are recorded for an undo; none by default.
     void recordInto(BatchHistory* history) { history_ = history; }
@@ -166,7 +220,9 @@ private:
     // The number of ticked entries; when there is none, says so.
     int tickedOrSay();
     void announce(BatchRun& run, int ticked);
-    void moveAll(BatchRun& run, const std::string& folder);
+    void moveAll(BatchRun& run, const std::string& folder, bool preview);
+    // Each file of a step done: counted, named when it failed, its entries following it.
+    void report(BatchRun& run, const RenameStep& step);
 
     FileList& list_;
     FeedbackPort& feedback_;
@@ -174,8 +230,11 @@ private:
     RunTracker& tracker_;
     BatchHistory* history_ = nullptr;
     bool dryRun_ = false;
+    RenameChoices choices_;
     int succeeded_ = 0;
     int failed_ = 0;
+    // The entries of each lyric file's path, during a run.
+    std::unordered_map<std::string, std::vector<int>> lyricEntries_;
 };
 
 }  // namespace quorvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchFailures.h"
+#include "RenamePreview.h"
 
 #include <string>
 
@@ -39,6 +40,8 @@ public:
     // filter: description and pattern pairs, every item separated by '|'. startFolder: where
     // the dialog opens; empty for the dialog's own choice.
     virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;
+    // Shows a planned rename, where the user may change its choices; true to run it.
+    virtual bool previewRename(RenamePreview& preview) = 0;
     // Runs the pending window events; other handlers may run nested inside this call.
     virtual void pumpEvents() = 0;
     // Lets the window paint and follow close requests, but runs no user command.

@@ -151,7 +151,7 @@ private slots:
             {q("添加文件"), q("添加目录"), q("打开所在文件夹"), q("移除选中文件"), q("删除选中文件"),
              q("移动选中文件到"), q("复制选中文件到"), q("删除错误文件"), q("清空列表"), q("详情")},
             {q("复制列表"), q("粘贴列表"), q("查找"), q("去重"), q("统计文件数"), q("关闭显示器"), q("MP3更名"),
-             q("换肤"), q("撤销上次操作"), QString(), q("按文件编码和换行加入"), q("旧文件编码")},
+             q("换肤"), q("撤销上次操作"), QString(), q("按文件编码和换行加入"), q("旧文件编码"), q("更名前预览")},
             {q("推荐"), q("访问主页"), q("使用说明"), QString(), q("关于...")}};
         const QString titles[] = {q("文件"), q("选项"), q("帮助")};
         for (int m = 0; m < 3; ++m) {
@@ -160,7 +160,7 @@ private slots:
             for (QAction* a : top[m]->menu()->actions()) {
                 captions << (a->isSeparator() ? QString() : a->text());
                 // Only the option switches are checkable; no command is.
-                QCOMPARE(a->isCheckable(), a->text() == q("按文件编码和换行加入"));
+                QCOMPARE(a->isCheckable(), a->text() == q("按文件编码和换行加入") || a->text() == q("更名前预览"));
                 QVERIFY(a->shortcut().isEmpty());
                 QVERIFY(!a->text().contains(u'&'));
             }

@@ -22,6 +22,7 @@ public:
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {
         return script_.chooseFile(filter, startFolder);
     }
+    bool previewRename(RenamePreview& preview) override { return script_.previewRename(preview); }
 
 private:
     RecordingFeedback& script_;

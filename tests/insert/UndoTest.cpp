@@ -200,6 +200,24 @@ TEST_F(RoundTrip, MoveAndRenameGoBackNeverReplacing) {
     }
 }
 
+// A lyric file that followed its song goes back with it, under its old name.
+TEST_F(RoundTrip, LyricFilesGoBackWithTheirSong) {
+    files({"song.mp3"});
+    writeFile(src("song.LRC"), "[ti:x]\n");
+    const Tree before = treeOf(dir.path());
+    const std::vector<std::string> entries = texts();
+    rename.run(dir / "dst");
+    const std::vector<std::string> moved = texts();
+    ASSERT_NE(moved, entries);
+    const std::string base = moved[0].substr(0, moved[0].size() - 4);
+    ASSERT_EQ(readFile(base + ".LRC"), "[ti:x]\n");
+
+    runUndo();
+    EXPECT_EQ(treeOf(dir.path()), before);
+    EXPECT_EQ(texts(), entries);
+    EXPECT_TRUE(named().empty());
+}
+
 // Copies still exactly as made go to the trash; one changed since stays; the list never changed.
 TEST_F(RoundTrip, CopiesGoToTheTrashUnlessChanged) {
     files({"a.txt", "b.txt", "changed.txt"});

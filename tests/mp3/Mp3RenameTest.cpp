@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -26,7 +27,8 @@ namespace quorvel {
 
 // Shown by its fields when an expectation fails.
 void PrintTo(const RenameOutcome& o, std::ostream* os) {
-    *os << "{" << o.source << " -> " << o.target << ", error " << o.error << (o.inPlace ? ", in place" : "") << "}";
+    *os << "{" << (o.lyric ? "lyric " : "") << o.source << " -> " << o.target << ", error " << o.error
+        << (o.inPlace ? ", in place" : "") << "}";
 }
 
 namespace {
@@ -47,12 +49,18 @@ std::string version1(const std::string& title, const std::string& artist) {
     return test::audio() + test::id3v1(title, artist, "Album", "1999", "", 0);
 }
 
-// Records what the window would see, and lets a test act where the loop lets the window paint.
+// Records what the window would see, and lets a test act where the loop lets the window paint
+// and while the preview is open.
 struct Feedback : test::RecordingFeedback {
     std::function<void()> onDisplay;
+    std::function<void()> onPreview;
     void updateDisplay() override {
         RecordingFeedback::updateDisplay();
         if (onDisplay) onDisplay();
+    }
+    bool previewRename(RenamePreview& preview) override {
+        if (onPreview) onPreview();
+        return RecordingFeedback::previewRename(preview);
     }
 };
 
@@ -81,6 +89,21 @@ public:
         outcomes.clear();
         rename.chooseFolderAndRun();
         return feedback.lastStatus();
+    }
+
+    // The same through the preview, answered as given.
+    std::string previewInto(const std::string& folder, test::RecordingFeedback::PreviewAnswer answer) {
+        rename.previewFirst = [] { return true; };
+        feedback.previewAnswers = {std::move(answer)};
+        feedback.previewed.clear();
+        return runInto(folder);
+    }
+    // Where each move went, as the file system was asked.
+    std::vector<std::string> moves() const {
+        std::vector<std::string> out;
+        for (const std::string& call : files.calls)
+            if (call.starts_with("move:")) out.push_back(call.substr(5));
+        return out;
     }
 
     test::TempDir dir;
@@ -237,7 +260,7 @@ TEST_F(Mp3Rename, MovesTheTickedFilesInOrderAndTheListFollows) {
     EXPECT_FALSE(test::exists(a));
     EXPECT_FALSE(test::exists(c));
     EXPECT_EQ(feedback.pumps, 0);
-    EXPECT_EQ(feedback.displayUpdates, 3);
+    EXPECT_EQ(feedback.displayUpdates, 2);
     EXPECT_EQ(list.checkedCount(), 2);
 }
 
@@ -435,7 +458,7 @@ TEST_F(Mp3Rename, DryRunForetellsExactlyWhatTheRealRunDoes) {
     // It only looks.
     for (const std::string& call : files.calls)
         EXPECT_TRUE(call.starts_with("lstat:") || call.starts_with("stat:") || call.starts_with("access:") ||
-                    call.starts_with("nameLimit:"))
+                    call.starts_with("nameLimit:") || call.starts_with("list:"))
             << call;
 
     rename.setDryRun(false);
@@ -471,6 +494,285 @@ TEST_F(Mp3Rename, DryRunForetellsAMoveAcrossVolumes) {
     EXPECT_EQ(dryStatus, "更名结束！1个文件成功，1个文件失败！");
     EXPECT_EQ(readFile(dir / "src/b.mp3"), tagged("Same", "File"));
     std::filesystem::remove_all(folder);
+}
+
+// ---- Forbidden characters replaced on request ----
+
+// Each forbidden character becomes its full-width look-alike and control characters go, after
+// the blanks around are trimmed and before a title or artist left blank takes its counter.
+TEST(ReplaceForbidden, FullWidthLookAlikesThenTheFallback) {
+    struct Case {
+        const char* name;
+        std::string title, artist;
+        std::string replaced;  // the name with the choice
+        int without;           // the error without it
+    };
+    const Case cases[] = {
+        {"eachOfTheNine", "\\/:*?\"<>|", "AC/DC", "＼／：＊？＂＜＞｜-AC／DC.mp3", kForbiddenName},
+        {"controlsGo", "Line\nBreak\x01", "A\x7F" "rtist\xC2\x85", "LineBreak-Artist.mp3", kForbiddenName},
+        {"otherCharactersStay", "后来\xE2\x82\xAC", "Caf\xC3\xA9 ", "后来€-Café.mp3", 0},
+        {"trimmedBeforeReplacing", "\xE3\x80\x80Why? ", " A:B\t", "Why？-A：B.mp3", kForbiddenName},
+        {"blankOnceReplacedTakesTheCounter", "\x01 \x02", "Singer", "无标题0-Singer.mp3", kForbiddenName},
+        {"artistTooTakesItsCounter", "Song", "\x1B", "Song-无歌手0.mp3", kForbiddenName},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TagInfo tag;
+        tag.title = c.title;
+        tag.artist = c.artist;
+        const RenamePlan::Step step = RenamePlan("/out", NAME_MAX, true).next(tag);
+        EXPECT_EQ(step.error, 0);
+        EXPECT_EQ(step.target, "/out/" + c.replaced);
+        EXPECT_FALSE(hasForbiddenCharacter(c.replaced));
+        EXPECT_EQ(RenamePlan("/out", NAME_MAX).next(tag).error, c.without);
+    }
+
+    // Only a value left blank advances its counter.
+    RenamePlan plan("/out", NAME_MAX, true);
+    const auto next = [&plan](const std::string& title, const std::string& artist) {
+        TagInfo tag;
+        tag.title = title;
+        tag.artist = artist;
+        return plan.next(tag).target;
+    };
+    EXPECT_EQ(next("\x01", "A"), "/out/无标题0-A.mp3");
+    EXPECT_EQ(next("?", "\x02"), "/out/？-无歌手0.mp3");
+    EXPECT_EQ(next("", "|"), "/out/无标题1-｜.mp3");
+    // Three bytes each: a name that fits as it is may be too long once replaced.
+    EXPECT_EQ(RenamePlan("/out", NAME_MAX, true).next([] {
+        TagInfo tag;
+        tag.title = std::string(120, '?');
+        tag.artist = "B";
+        return tag;
+    }()).error, ENAMETOOLONG);
+}
+
+// ---- The preview: plan once, show, then move ----
+
+// The tag fixture set with some situations a plan must foresee: lyric files, a name already
+// taken, a file listed twice, a missing file. Returns the bytes of each file made, by path.
+std::map<std::string, std::string> fixtureSet(Mp3Rename& t, const std::string& root) {
+    std::map<std::string, std::string> made;
+    ::mkdir(root.c_str(), 0755);
+    ::mkdir((root + "/src").c_str(), 0755);
+    ::mkdir((root + "/out").c_str(), 0755);
+    const auto add = [&](const std::string& relative, const std::string& bytes, bool listed, bool ticked) {
+        const std::string path = root + "/" + relative;
+        writeFile(path, bytes);
+        made[path] = bytes;
+        if (listed) t.listed(path, ticked);
+    };
+    int i = 0;
+    for (const TagCase& c : tagCases()) add("src/f" + std::to_string(i++) + ".mp3", c.bytes, true, true);
+    add("src/f0.lrc", "[ti:lyrics of f0]", false, false);
+    add("src/f4.LRC", "[ti:forbidden title]", true, true);
+    add("src/f3.lrc", "[ti:commas]", true, false);
+    add("out/V2 Title-V2 Artist.LRC", "taken", false, false);
+    add("out/Song-Singer.mp3", "already there", false, false);
+    t.listed(root + "/src/f1.mp3");
+    t.listed(root + "/src/gone.mp3");
+    return made;
+}
+
+// What a dry run foretells is what the preview shows, for each choice, and what the run then
+// does: every file moved to the target shown, nothing else touched.
+TEST_F(Mp3Rename, ThePreviewShowsExactlyWhatTheRunDoes) {
+    const RenameChoices choices[] = {{false, true}, {true, true}, {true, false}};
+    int round = 0;
+    for (const RenameChoices& choice : choices) {
+        SCOPED_TRACE(round);
+        const std::string root = dir / ("round" + std::to_string(round++));
+        list.clear();
+        const auto made = fixtureSet(*this, root);
+
+        rename.setDryRun(true);
+        rename.setChoices(choice);
+        const std::string dryStatus = runInto(root + "/out");
+        const auto foretold = outcomes;
+        rename.setDryRun(false);
+        rename.setChoices({});
+
+        const RenameChoices defaults;
+        test::RecordingFeedback::PreviewAnswer answer{true, {}};
+        if (choice != defaults) answer.choose = choice;
+        const std::string status = previewInto(root + "/out", answer);
+        ASSERT_FALSE(feedback.previewed.empty());
+        EXPECT_EQ(feedback.previewed.back(), foretold);
+        EXPECT_EQ(outcomes, foretold);
+        EXPECT_EQ(status, dryStatus);
+
+        // Each file where the run said it went, whole; every other file as it was.
+        std::map<std::string, std::string> expected = made;
+        for (const RenameOutcome& o : outcomes) {
+            if (o.error != 0 || o.inPlace) continue;
+            expected[o.target] = made.at(o.source);
+            expected.erase(o.source);
+        }
+        std::map<std::string, std::string> now;
+        for (const auto& [relative, bytes] : test::folderContents(root))
+            if (bytes != "<folder>") now[root + "/" + relative] = bytes;
+        EXPECT_EQ(now, expected);
+    }
+}
+
+// The tags are read by the first plan alone: changed while the preview is open, they change
+// neither a second plan nor the run, which moves the file to the name shown.
+TEST_F(Mp3Rename, TagsAreReadOnceForThePreviewAndTheRun) {
+    const std::string a = file("src/a.mp3", tagged("Song", "One"));
+    file("src/b.mp3", tagged("Why?", "Two"));
+    feedback.onPreview = [&] { writeFile(a, tagged("Other", "Name")); };
+    EXPECT_EQ(previewInto(dir / "out", {true, RenameChoices{true, true}}), "更名结束！2个文件成功，0个文件失败！");
+    ASSERT_EQ(feedback.previewed.size(), 2u);
+    EXPECT_EQ(feedback.previewed[0][1].error, kForbiddenName);
+    EXPECT_EQ(feedback.previewed[1][0].target, dir / "out/Song-One.mp3");
+    EXPECT_EQ(feedback.previewed[1][1].target, dir / "out/Why？-Two.mp3");
+    EXPECT_EQ(readFile(dir / "out/Song-One.mp3"), tagged("Other", "Name"));
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/Song-One.mp3", dir / "out/Why？-Two.mp3"));
+    // Reading, then moving: the counter runs twice.
+    EXPECT_THAT(feedback.calls,
+                ElementsAre("show:2", "status:正在更名，这个过程可能会要几分钟，请耐心等待。", "browseFolder:请选择目录：",
+                            "step", "step", "previewRename", "hide", "show:2", "step", "step", "hide",
+                            "status:更名结束！2个文件成功，0个文件失败！"));
+}
+
+// 取消 moves nothing, hides the counter and says so.
+TEST_F(Mp3Rename, CancelInThePreviewMovesNothing) {
+    const std::string a = file("src/a.mp3", tagged("Alpha", "One"));
+    const std::string lyric = dir / "src/a.lrc";
+    writeFile(lyric, "[ti:Alpha]");
+    const auto before = test::folderContents(dir.path());
+    EXPECT_EQ(previewInto(dir / "out", {false, RenameChoices{true, true}}), "已取消更名。");
+    EXPECT_THAT(feedback.calls, ElementsAre("show:1", "status:正在更名，这个过程可能会要几分钟，请耐心等待。",
+                                            "browseFolder:请选择目录：", "step", "previewRename", "hide",
+                                            "status:已取消更名。"));
+    EXPECT_EQ(feedback.previewed[0].size(), 2u);
+    EXPECT_EQ(test::folderContents(dir.path()), before);
+    EXPECT_THAT(texts(), ElementsAre(a));
+    EXPECT_TRUE(moves().empty());
+    EXPECT_TRUE(outcomes.empty());
+}
+
+// Closed while the plan is read, the preview is not shown and nothing moves; the program ends.
+TEST_F(Mp3Rename, ACloseRequestBeforeThePreviewMovesNothing) {
+    const std::string a = file("src/a.mp3", tagged("A", "One"));
+    const std::string b = file("src/b.mp3", tagged("B", "Two"));
+    int ended = 0;
+    tracker.setEndProgram([&] { ++ended; });
+    feedback.onDisplay = [&] {
+        if (feedback.displayUpdates == 1) {
+            EXPECT_TRUE(tracker.requestClose());
+        }
+    };
+    EXPECT_EQ(previewInto(dir / "out", {true, {}}), "已取消更名。");
+    EXPECT_EQ(feedback.count("previewRename"), 0);
+    EXPECT_TRUE(moves().empty());
+    EXPECT_THAT(texts(), ElementsAre(a, b));
+    EXPECT_EQ(ended, 1);
+}
+
+// The preview is a promise about the files as they were: a file whose situation changed fails
+// with its reason, the others still go where they were shown, and nothing is planned anew (a
+// failure foreseen is not tried, even when its cause went away).
+TEST_F(Mp3Rename, AFileThatChangedSinceThePreviewFailsWithItsReason) {
+    const std::string a = file("src/a.mp3", tagged("A", "One"));
+    const std::string b = file("src/b.mp3", tagged("B", "Two"));
+    const std::string c = file("src/c.mp3", tagged("C", "Three"));
+    const std::string d = file("src/d.mp3", tagged("D", "Four"));
+    writeFile(dir / "out/D-Four.mp3", "was there");
+    feedback.onPreview = [&] {
+        writeFile(dir / "out/B-Two.mp3", "came meanwhile");
+        ::unlink(c.c_str());
+        ::unlink((dir / "out/D-Four.mp3").c_str());
+    };
+    EXPECT_EQ(previewInto(dir / "out", {true, {}}), "更名结束！1个文件成功，3个文件失败！");
+    EXPECT_EQ(readFile(dir / "out/A-One.mp3"), tagged("A", "One"));
+    EXPECT_EQ(readFile(dir / "out/B-Two.mp3"), "came meanwhile");
+    EXPECT_EQ(readFile(b), tagged("B", "Two"));
+    EXPECT_EQ(readFile(d), tagged("D", "Four"));
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/A-One.mp3", b, c, d));
+    EXPECT_EQ(feedback.count("details:失败的文件：\n" + b + "：目标文件已存在\n" + c + "：文件不存在\n" + d +
+                             "：目标文件已存在"),
+              1);
+    EXPECT_THAT(moves(), ElementsAre(a + "->" + (dir / "out/A-One.mp3"), b + "->" + (dir / "out/B-Two.mp3"),
+                                     c + "->" + (dir / "out/C-Three.mp3")));
+}
+
+// ---- Lyric files follow their song ----
+
+// Each lyric file beside a moved song goes to the song's new base name with its extension as
+// written, never replacing; its failure is counted and named and leaves the song moved. A
+// listed lyric file's entry follows it, and a ticked one is not taken for a song.
+TEST_F(Mp3Rename, LyricFilesFollowTheirSong) {
+    const auto lyricFile = [this](const std::string& relative) {
+        writeFile(dir / relative, "[ti:" + relative + "]");
+        return dir / relative;
+    };
+    const std::string dLyric = listed(lyricFile("src/d.lrc"));  // ticked, before its song
+    const std::string a = file("src/a.mp3", tagged("A", "One"));
+    const std::string aLyric = lyricFile("src/a.lrc");
+    const std::string b = file("src/b.mp3", tagged("B", "Two"));
+    lyricFile("src/b.LRC");
+    lyricFile("src/b.Lrc");
+    const std::string c = file("src/c.mp3", tagged("C", "Three"));
+    const std::string cLyric = lyricFile("src/c.lrc");
+    writeFile(dir / "out/C-Three.lrc", "taken");
+    const std::string d = file("src/d.mp3", tagged("D", "Four"));
+    const std::string e = file("src/e.mp3", tagged("E", "Five"));
+    const std::string eLyric = listed(lyricFile("src/e.lrc"), false);
+    const std::string f = file("src/f.mp3", tagged("F?", "Six"));
+    const std::string fLyric = listed(lyricFile("src/f.lrc"));
+    const std::string g = file("src/g.mp3", tagged("G", "Seven"));
+    ::mkdir((dir / "src/g.lrc").c_str(), 0755);
+    const std::string h = file("src/h.mp3", tagged("H", "Eight"));
+    const std::string hLyric = lyricFile("src/h.lrc");
+    files.failPath = hLyric;
+    files.failError = ENOSPC;
+
+    EXPECT_EQ(runInto(dir / "out"), "更名结束！12个文件成功，3个文件失败！");
+    const auto moved = [this](const std::string& source, const std::string& name, bool lyric = true) {
+        return RenameOutcome{source, dir / ("out/" + name), 0, false, lyric};
+    };
+    EXPECT_THAT(outcomes, ElementsAre(moved(a, "A-One.mp3", false), moved(aLyric, "A-One.lrc"),
+                                      moved(b, "B-Two.mp3", false), moved(dir / "src/b.LRC", "B-Two.LRC"),
+                                      moved(dir / "src/b.Lrc", "B-Two.Lrc"), moved(c, "C-Three.mp3", false),
+                                      RenameOutcome{cLyric, dir / "out/C-Three.lrc", EEXIST, false, true},
+                                      moved(d, "D-Four.mp3", false), moved(dLyric, "D-Four.lrc"),
+                                      moved(e, "E-Five.mp3", false), moved(eLyric, "E-Five.lrc"),
+                                      RenameOutcome{f, dir / "out/F?-Six.mp3", kForbiddenName, false, false},
+                                      moved(g, "G-Seven.mp3", false), moved(h, "H-Eight.mp3", false),
+                                      RenameOutcome{hLyric, dir / "out/H-Eight.lrc", ENOSPC, false, true}));
+    EXPECT_EQ(readFile(dir / "out/A-One.lrc"), "[ti:src/a.lrc]");
+    EXPECT_EQ(readFile(dir / "out/B-Two.LRC"), "[ti:src/b.LRC]");
+    EXPECT_EQ(readFile(dir / "out/C-Three.lrc"), "taken");
+    EXPECT_EQ(readFile(cLyric), "[ti:src/c.lrc]");
+    EXPECT_EQ(readFile(fLyric), "[ti:src/f.lrc]");
+    EXPECT_EQ(readFile(hLyric), "[ti:src/h.lrc]");
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "src/g.lrc"));
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/D-Four.lrc", dir / "out/A-One.mp3", dir / "out/B-Two.mp3",
+                                     dir / "out/C-Three.mp3", dir / "out/D-Four.mp3", dir / "out/E-Five.mp3",
+                                     dir / "out/E-Five.lrc", f, fLyric, dir / "out/G-Seven.mp3",
+                                     dir / "out/H-Eight.mp3"));
+    EXPECT_EQ(feedback.count("details:失败的文件：\n" + cLyric + "：目标文件已存在\n" + f + "：文件名含有不允许的字符\n" +
+                             hLyric + "：磁盘空间不足"),
+              1);
+    // Every ticked entry steps the counter once, the one that follows its song too.
+    EXPECT_EQ(feedback.count("step"), 10);
+}
+
+// With lyric files left alone, a ticked lyric file is an entry like any other.
+TEST_F(Mp3Rename, LyricFilesStayWhenToldTo) {
+    const std::string lyric = dir / "src/a.lrc";
+    writeFile(lyric, "[ti:A]");
+    file("src/a.mp3", tagged("A", "One"));
+    const std::string ticked = dir / "src/b.lrc";
+    writeFile(ticked, "[ti:B]");
+    file("src/b.mp3", tagged("B", "Two"));
+    listed(ticked);
+    rename.setChoices({false, false});
+    EXPECT_EQ(runInto(dir / "out"), "更名结束！3个文件成功，0个文件失败！");
+    EXPECT_EQ(readFile(lyric), "[ti:A]");
+    EXPECT_EQ(readFile(dir / "out/无标题0-无歌手0.mp3"), "[ti:B]");
+    EXPECT_THAT(texts(), ElementsAre(dir / "out/A-One.mp3", dir / "out/B-Two.mp3", dir / "out/无标题0-无歌手0.mp3"));
 }
 
 }  // namespace

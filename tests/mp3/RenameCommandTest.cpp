@@ -139,6 +139,58 @@ TEST_F(CliRename, DryRunPrintsExactlyWhatTheRealRunThenDoes) {
     EXPECT_EQ(readFile(dir / "out/Old-Name.mp3"), "already there");
 }
 
+// The rename's choices from the terminal, each in a dry run and then for real: forbidden
+// characters replaced, lyric files left alone; a lyric file that goes along has its own line.
+TEST_F(CliRename, ChoicesReplaceForbiddenCharactersAndLeaveLyricsAlone) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string out, err;
+        int status;
+    };
+    const std::string forbidden = "src/a.mp3: 文件名含有不允许的字符\n";
+    const Row rows[] = {
+        {"defaults", {}, "src/b.mp3\tout/Song-Singer.mp3\nsrc/b.LRC\tout/Song-Singer.LRC\n更名结束！2个文件成功，1个文件失败！\n",
+         forbidden, 1},
+        {"replaceForbidden", {"--replace-forbidden"},
+         "src/a.mp3\tout/AC／DC-Back？.mp3\nsrc/a.lrc\tout/AC／DC-Back？.lrc\nsrc/b.mp3\tout/Song-Singer.mp3\n"
+         "src/b.LRC\tout/Song-Singer.LRC\n更名结束！4个文件成功，0个文件失败！\n",
+         "", 0},
+        {"noLyrics", {"--no-lyrics"}, "src/b.mp3\tout/Song-Singer.mp3\n更名结束！1个文件成功，1个文件失败！\n", forbidden, 1},
+        {"both", {"--no-lyrics", "--replace-forbidden"},
+         "src/a.mp3\tout/AC／DC-Back？.mp3\nsrc/b.mp3\tout/Song-Singer.mp3\n更名结束！2个文件成功，0个文件失败！\n", "", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(dir / "src");
+        std::filesystem::remove_all(dir / "out");
+        ::mkdir((dir / "src").c_str(), 0755);
+        ::mkdir((dir / "out").c_str(), 0755);
+        writeFile(dir / "src/a.mp3", tagged("AC/DC", "Back?"));
+        writeFile(dir / "src/a.lrc", "[ti:a]");
+        writeFile(dir / "src/b.mp3", tagged("Song", "Singer"));
+        writeFile(dir / "src/b.LRC", "[ti:b]");
+        std::vector<std::string> args = row.options;
+        args.insert(args.end(), {"--to", "out", "src/a.mp3", "src/b.mp3"});
+        std::vector<std::string> dryArgs = args;
+        dryArgs.insert(dryArgs.begin(), "--dry-run");
+        const auto srcBefore = folderContents(dir / "src");
+
+        const Result dry = run(dir, dryArgs);
+        EXPECT_EQ(folderContents(dir / "src"), srcBefore);
+        EXPECT_TRUE(folderContents(dir / "out").empty());
+        const Result real = run(dir, args);
+        for (const Result& r : {dry, real}) {
+            EXPECT_EQ(r.out, row.out);
+            EXPECT_EQ(r.err, row.err);
+            EXPECT_EQ(r.status, row.status);
+        }
+        EXPECT_EQ(readFile(dir / "out/Song-Singer.mp3"), tagged("Song", "Singer"));
+        const bool lyrics = row.out.find(".LRC") != std::string::npos;
+        EXPECT_EQ(readFile(dir / (lyrics ? "out/Song-Singer.LRC" : "src/b.LRC")), "[ti:b]");
+    }
+}
+
 // Titles and artists in 8-bit slots are read in the code page named, in the dry run as in the
 // real run.
 TEST_F(CliRename, LegacyEncodingNamesTheFilesFromTheirOwnCodePage) {

@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,24 @@ public:
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {
         calls.push_back("chooseFile:" + filter + (startFolder.empty() ? "" : "|" + startFolder));
         return pop(chooseFileAnswers, DialogAnswer{});
+    }
+    // The rename preview's answer: whether to run, and the choices made before.
+    struct PreviewAnswer {
+        bool run = false;
+        std::optional<RenameChoices> choose;
+    };
+    std::deque<PreviewAnswer> previewAnswers;
+    // The lines of each preview as it opened and after each choice.
+    std::vector<std::vector<RenameOutcome>> previewed;
+    bool previewRename(RenamePreview& preview) override {
+        calls.push_back("previewRename");
+        const PreviewAnswer answer = pop(previewAnswers, PreviewAnswer{});
+        previewed.push_back(preview.lines());
+        if (answer.choose) {
+            preview.choose(*answer.choose);
+            previewed.push_back(preview.lines());
+        }
+        return answer.run;
     }
     void pumpEvents() override {
         ++pumps;

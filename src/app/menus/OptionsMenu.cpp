@@ -5,6 +5,7 @@
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Mp3Rename.h"
+#include "RenameSettings.h"
 #include "SkinCommand.h"
 #include "TextSettings.h"
 #include "TickCommands.h"
@@ -78,13 +79,22 @@ void OptionsMenu::addTextOptions(TextOptions& textOptions) {
         group->addAction(action);
         legacyItems_.emplace_back(action, item.page);
     }
-    showTextOptions();
+    showSettings();
 }
 
-void OptionsMenu::showTextOptions() {
-    if (!textOptions_) return;
-    fitItem_->setChecked(textOptions_->fitToFile());
-    for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_->legacyCodePage());
+void OptionsMenu::addRenameOptions(RenameOptions& renameOptions) {
+    renameOptions_ = &renameOptions;
+    previewItem_ = addMenuItem(menu_, "更名前预览", [&renameOptions](bool on) { renameOptions.setPreview(on); });
+    previewItem_->setCheckable(true);
+    showSettings();
+}
+
+void OptionsMenu::showSettings() {
+    if (textOptions_) {
+        fitItem_->setChecked(textOptions_->fitToFile());
+        for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_->legacyCodePage());
+    }
+    if (renameOptions_) previewItem_->setChecked(renameOptions_->preview());
 }
 
 }  // namespace quorvel

@@ -15,6 +15,7 @@ class Adding;
 class HelpCommands;
 class Maintenance;
 class RenameMp3Files;
+class RenameOptions;
 class SkinCommand;
 class TextOptions;
 class TickCommands;
@@ -36,15 +37,19 @@ public:
     void addUndo(UndoLast& undo);
     // After a separator, how inserted text meets the user's files: 按文件编码和换行加入, 旧文件编码.
     void addTextOptions(TextOptions& textOptions);
+    // 更名前预览.
+    void addRenameOptions(RenameOptions& renameOptions);
 
-    // Checks the items that show the text options as they stand (after they are loaded).
-    void showTextOptions();
+    // Checks the items that show the settings as they stand (after they are loaded).
+    void showSettings();
 
 private:
     QMenu* menu_;
     WindowControls& controls_;
     TextOptions* textOptions_ = nullptr;
+    RenameOptions* renameOptions_ = nullptr;
     QAction* fitItem_ = nullptr;
+    QAction* previewItem_ = nullptr;
     std::vector<std::pair<QAction*, charset::LegacyCodePage>> legacyItems_;
 };
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "RenamePreview.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QTreeView;
+
+namespace quorvel {
+
+class RenamePreviewModel;
+
+// "更名预览": every file of a planned MP3 rename with its new name, or why it will fail,
+// before anything moves. Its two choices plan the rename again at once; 确定 runs it.
+class RenamePreviewDialog : public QDialog {
+public:
+    RenamePreviewDialog(QWidget* parent, RenamePreview& preview);
+
+private:
+    void choose();
+    void showCounts();
+
+    RenamePreview& preview_;
+    RenamePreviewModel* model_;
+    QLabel* counts_;
+    QCheckBox* replace_;
+    QCheckBox* lyrics_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,40 @@
+#include "RenameSettings.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quorvel {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+// On unless the file says 0; written in its own section beside the others, which stay.
+TEST(RenameSettings, PreviewIsOnUnlessTheFileSaysZero) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    EXPECT_TRUE(readRenamePreview(path));
+    for (const char* value : {"1", "yes", ""}) {
+        writeFile(path, std::string("[更名]\n预览=") + value + "\n");
+        EXPECT_TRUE(readRenamePreview(path)) << value;
+    }
+    writeFile(path, "[皮肤]\n值=black.she\n");
+    RenameOptions options(path);
+    options.load();
+    EXPECT_TRUE(options.preview());
+    options.setPreview(false);
+    EXPECT_FALSE(options.preview());
+    EXPECT_EQ(readFile(path), "[皮肤]\n值=black.she\n[更名]\n预览=0\n");
+    RenameOptions later(path);
+    later.load();
+    EXPECT_FALSE(later.preview());
+    ASSERT_EQ(writeRenamePreview(path, true), 0);
+    EXPECT_EQ(readFile(path), "[皮肤]\n值=black.she\n[更名]\n预览=1\n");
+}
+
+}  // namespace
+}  // namespace quorvel
