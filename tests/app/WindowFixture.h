@@ -90,7 +90,7 @@ public:
     }
 };
 
-// Every window test class registers itself; one executable runs them all.
+// A window test class registers itself with the shared main of its executable.
 using WindowTestFactory = std::function<std::unique_ptr<QObject>()>;
 int registerWindowTest(WindowTestFactory factory);
 

@@ -3,6 +3,7 @@
 #include "RecordingDesktop.h"
 #include "RecordingFeedback.h"
 #include "TempDir.h"
+#include "UnwritableFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -70,63 +71,39 @@ TEST(LaunchCompanion, ALinkToAProgramIsStartedAsItStands) {
     EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + (dir / "推荐")));
 }
 
-struct UnwritableCase {
-    const char* name;
-    // Prepares the temporary folder; returns the program folder to use.
-    std::function<std::string(const TempDir&)> prepare;
-};
+class LaunchCompanionCannotWrite : public ::testing::TestWithParam<UnwritableFolder> {};
 
-void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.name; }
-
-class LaunchCompanionCannotWrite : public ::testing::TestWithParam<UnwritableCase> {};
-
-// One write attempt that fails: nothing is started, nothing is reported, nothing is left.
-TEST_P(LaunchCompanionCannotWrite, StartsNothing) {
+// One write attempt that fails: nothing is reported and nothing is left; only a program
+// already there is started, as it is.
+TEST_P(LaunchCompanionCannotWrite, StartsNothingNew) {
+    const UnwritableFolder& c = GetParam();
     TempDir dir;
-    const std::string folder = GetParam().prepare(dir);
+    writeFile(dir / "other", "keep");
+    const std::string folder = c.prepare(dir);
     const std::vector<std::string> before = namesIn(dir.path());
+    const std::string programBefore = c.programThere ? readFile(folder + "/推荐") : "";
     HelpFixture f(folder);
 
-    f.help.launchCompanion();
-    f.help.launchCompanion();
+    const int calls = runAsRowUser(c, folder, [&] {
+        f.help.launchCompanion();
+        f.help.launchCompanion();
+        return static_cast<int>(f.desktop.calls.size() + f.feedback.calls.size());
+    });
+    ::chmod(dir.path().c_str(), 0700);
+    if (calls == kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
 
-    EXPECT_THAT(f.desktop.calls, IsEmpty());
+    EXPECT_EQ(calls, c.programThere ? 2 : 0);
+    if (c.programThere) {
+        EXPECT_THAT(f.desktop.calls, ElementsAre("start:" + folder + "/推荐", "start:" + folder + "/推荐"));
+        EXPECT_EQ(readFile(folder + "/推荐"), programBefore);
+    }
     EXPECT_THAT(f.feedback.calls, IsEmpty());
     EXPECT_EQ(namesIn(dir.path()), before);
+    EXPECT_EQ(readFile(dir / "other"), "keep");
 }
 
-// Root writes into read-only folders, so the folder is made unwritable in other ways.
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LaunchCompanionCannotWrite,
-    ::testing::Values(UnwritableCase{"FolderMissing", [](const TempDir& d) { return d / "gone"; }},
-                      UnwritableCase{"FolderIsAFile",
-                                     [](const TempDir& d) {
-                                         writeFile(d / "a file", "keep");
-                                         return d / "a file";
-                                     }},
-                      UnwritableCase{"DanglingLinkInTheWay",
-                                     [](const TempDir& d) {
-                                         EXPECT_EQ(::symlink("nowhere", (d / "推荐").c_str()), 0);
-                                         return d.path();
-                                     }},
-                      UnwritableCase{"FolderInTheWay",
-                                     [](const TempDir& d) {
-                                         EXPECT_EQ(::mkdir((d / "推荐").c_str(), 0700), 0);
-                                         return d.path();
-                                     }},
-                      UnwritableCase{"FolderUnknown", [](const TempDir&) { return std::string(); }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(LaunchCompanion, AReadOnlyFolderStartsNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    HelpFixture f(dir.path());
-    f.help.launchCompanion();
-    ::chmod(dir.path().c_str(), 0700);
-    EXPECT_THAT(f.desktop.calls, IsEmpty());
-    EXPECT_THAT(namesIn(dir.path()), IsEmpty());
-}
+INSTANTIATE_TEST_SUITE_P(Cases, LaunchCompanionCannotWrite, ::testing::ValuesIn(unwritableFolders()),
+                         unwritableFolderName);
 
 TEST(OpenInstructions, OpensThePresentFileWithoutAWord) {
     TempDir dir;

@@ -1,5 +1,6 @@
 #include "ProgramFiles.h"
 #include "TempDir.h"
+#include "UnwritableFolders.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -82,27 +83,24 @@ TEST(WriteNewExecutable, AnEmptyImageStillMakesTheFile) {
     EXPECT_EQ(modeOf(dir / "推荐"), 0755u);
 }
 
-struct FailureCase {
-    const char* name;
-    std::function<std::string(const TempDir&)> prepare;  // returns the target path
-    int error;
-};
-
-void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
-
-class WriteNewExecutableFails : public ::testing::TestWithParam<FailureCase> {};
+class WriteNewExecutableFails : public ::testing::TestWithParam<UnwritableFolder> {};
 
 // Every refusal leaves what was there exactly as it was and nothing new beside it.
 TEST_P(WriteNewExecutableFails, LeavingTheFolderAsItWas) {
+    const UnwritableFolder& c = GetParam();
     TempDir dir;
     writeFile(dir / "other", "keep");
-    const std::string target = GetParam().prepare(dir);
+    const std::string folder = c.prepare(dir);
+    const std::string target = folder + "/推荐";
     const std::vector<std::string> before = namesIn(dir.path());
     struct stat statBefore {};
     const bool taken = ::lstat(target.c_str(), &statBefore) == 0;
     const std::string targetBefore = taken && S_ISREG(statBefore.st_mode) ? readFile(target) : "";
 
-    EXPECT_EQ(writeNewExecutable(target, patterned(200000)), GetParam().error);
+    const int error = runAsRowUser(c, folder, [&] { return writeNewExecutable(target, patterned(200000)); });
+    ::chmod(dir.path().c_str(), 0700);
+    if (error == kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(error, c.error);
 
     EXPECT_EQ(namesIn(dir.path()), before);
     EXPECT_EQ(readFile(dir / "other"), "keep");
@@ -116,31 +114,8 @@ TEST_P(WriteNewExecutableFails, LeavingTheFolderAsItWas) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WriteNewExecutableFails,
-    ::testing::Values(
-        FailureCase{"FileAlreadyThere",
-                    [](const TempDir& d) {
-                        writeFile(d / "推荐", "someone else's program");
-                        ::chmod((d / "推荐").c_str(), 0700);
-                        return d / "推荐";
-                    },
-                    EEXIST},
-        FailureCase{"DanglingLinkThere",
-                    [](const TempDir& d) {
-                        EXPECT_EQ(::symlink((d / "nowhere").c_str(), (d / "推荐").c_str()), 0);
-                        return d / "推荐";
-                    },
-                    EEXIST},
-        FailureCase{"FolderThere",
-                    [](const TempDir& d) {
-                        EXPECT_EQ(::mkdir((d / "推荐").c_str(), 0700), 0);
-                        return d / "推荐";
-                    },
-                    EEXIST},
-        FailureCase{"FolderMissing", [](const TempDir& d) { return d / "gone/推荐"; }, ENOENT},
-        FailureCase{"FolderIsAFile", [](const TempDir& d) { return d / "other/推荐"; }, ENOTDIR}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WriteNewExecutableFails, ::testing::ValuesIn(unwritableKnownFolders()),
+                         unwritableFolderName);
 
 TEST(WriteNewExecutable, AFullDiskMidWriteLeavesNoFile) {
     TempDir dir;
@@ -150,15 +125,6 @@ TEST(WriteNewExecutable, AFullDiskMidWriteLeavesNoFile) {
         error = writeNewExecutable(dir / "推荐", patterned(1 << 20));
     }
     EXPECT_EQ(error, EFBIG);
-    EXPECT_TRUE(namesIn(dir.path()).empty());
-}
-
-TEST(WriteNewExecutable, AReadOnlyFolderStartsNothing) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TempDir dir;
-    ASSERT_EQ(::chmod(dir.path().c_str(), 0555), 0);
-    EXPECT_EQ(writeNewExecutable(dir / "推荐", "x"), EACCES);
-    ::chmod(dir.path().c_str(), 0700);
     EXPECT_TRUE(namesIn(dir.path()).empty());
 }
 

@@ -3,6 +3,7 @@
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
+#include "OrdinaryUser.h"
 #include "RecoveryText.h"
 #include "TempDir.h"
 
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
-#include <grp.h>
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -327,9 +327,7 @@ TEST(JournalTrust, AnotherUsersPlantedJournalNeverTouchesRootsFile) {
     ASSERT_EQ(::chmod((dir / "pub").c_str(), 01777), 0);
     const std::string shared = dir / "pub/shared";
     closeProcessJournal();
-    const int status = test::exitStatusInChild([&] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 77;
+    const int status = test::exitStatusAsOrdinaryUser([&] {
         if (::mkdir(shared.c_str(), 0700) != 0) return 1;
         const int fd = ::open((shared + "/journal-1-0-0.qj").c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
         if (fd < 0) return 2;
@@ -342,7 +340,7 @@ TEST(JournalTrust, AnotherUsersPlantedJournalNeverTouchesRootsFile) {
         const std::string journal = test::v1Journal(e, victim, "A", "", 0);
         return ::pwrite(fd, journal.data(), journal.size(), 0) == static_cast<ssize_t>(journal.size()) ? 0 : 3;
     });
-    if (status == 77) GTEST_SKIP() << "cannot run as an ordinary user";
+    if (status == test::kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
     ASSERT_EQ(status, 0);
     for (const mode_t mode : {0700, 0777}) {
         SCOPED_TRACE(mode);

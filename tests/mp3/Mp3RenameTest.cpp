@@ -4,6 +4,7 @@
 #include "FileFailure.h"
 #include "FolderContents.h"
 #include "ListTexts.h"
+#include "OrdinaryUser.h"
 #include "RecordingFeedback.h"
 #include "TagBuilder.h"
 #include "TempDir.h"
@@ -11,7 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -380,16 +380,14 @@ TEST_F(Mp3Rename, AnUnreadableFileAndAnUnwritableFolderAreFailures) {
     const std::string locked = file("src/locked.mp3", tagged("Locked", "File"));
     const std::string open = file("src/open.mp3", tagged("Open", "File"));
     ::chmod(locked.c_str(), 0);
-    const int status = test::exitStatusInChild([&] {
-        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
-            return 77;
+    const int status = test::exitStatusAsOrdinaryUser([&] {
         if (runInto(dir / "out") != "更名结束！1个文件成功，1个文件失败！") return 1;
         // Unread, so never named.
         if (outcomes[0] != RenameOutcome{locked, "", EACCES, false}) return 2;
         if (runInto(dir / "closed") != "更名结束！0个文件成功，2个文件失败！") return 3;
         return outcomes[0].error == EACCES && outcomes[1].error == EACCES ? 0 : 4;
     });
-    if (status == 77) GTEST_SKIP() << "cannot run as an ordinary user";
+    if (status == test::kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
     EXPECT_EQ(status, 0);
     EXPECT_EQ(readFile(dir / "out/Open-File.mp3"), tagged("Open", "File"));
     EXPECT_TRUE(std::filesystem::is_empty(dir / "closed"));

@@ -1,4 +1,5 @@
 #include "FileReaders.h"
+#include "OrdinaryUser.h"
 #include "TagBuilder.h"
 #include "TagFile.h"
 #include "TagReaders.h"
@@ -639,20 +640,6 @@ INSTANTIATE_TEST_SUITE_P(Cases, BoundedWork, testing::ValuesIn(boundedCases()),
 
 // ---------------------------------------------------------------- both readers
 
-TEST(TagReaders, MissingFile) {
-    TempDir dir;
-    for (const std::string& path : {dir.path("gone.mp3"), dir.path("gone/inside.mp3"), std::string()}) {
-        SCOPED_TRACE(path);
-        for (const TagInfo& tag : {ReadId3v1Tag(path), ReadId3v2Tag(path), SummarizeTags(path)}) {
-            EXPECT_EQ(tag.summary, "文件不存在!");
-            EXPECT_EQ(tag.kind, TagInfo::Kind::FileMissing);
-        }
-    }
-    // A path through a regular file names nothing either.
-    const std::string file = dir.write("plain.mp3", audio());
-    EXPECT_EQ(ReadId3v1Tag(file + "/x").summary, "文件不存在!");
-}
-
 TEST(TagReaders, ThingsThatExistButAreNoFilesHaveNoTag) {
     TempDir dir;
     const std::string fifo = dir.path("fifo");
@@ -665,26 +652,34 @@ TEST(TagReaders, ThingsThatExistButAreNoFilesHaveNoTag) {
     }
 }
 
+// Read as an ordinary user: root reads any file.
 TEST(TagReaders, UnreadableFileHasNoTag) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads any file";
     TempDir dir;
     const std::string path = dir.write("locked.mp3", id3v2(3, frame(3, "TIT2", text("T"))) + audio() +
                                                          id3v1("T", "A", "", "", "", 0));
+    ASSERT_EQ(::chmod(dir.path("").c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path.c_str(), 0), 0);
-    EXPECT_EQ(ReadId3v1Tag(path).summary, "");
-    EXPECT_EQ(ReadId3v2Tag(path).summary, "");
-    EXPECT_EQ(SummarizeTags(path).summary, "");
+    const int status = exitStatusAsOrdinaryUser([&] {
+        if (::access(dir.path("").c_str(), X_OK) != 0) return 1;  // the folder alone must not stop it
+        if (ReadId3v1Tag(path).summary != "") return 2;
+        if (ReadId3v2Tag(path).summary != "") return 3;
+        return SummarizeTags(path).summary == "" ? 0 : 4;
+    });
+    if (status == kNoOrdinaryUser) GTEST_SKIP() << "cannot run as an ordinary user";
+    EXPECT_EQ(status, 0);
 }
 
 // ---------------------------------------------------------------- SummarizeTags
 
 struct SummaryCase {
     const char* name;
-    std::optional<std::string> content;  // none: no file at the path
+    std::optional<std::string> content;  // written to song.mp3; none: no file there
     std::string summary;
     // What rename reads: the fields as the tag holds them, commas and blanks included.
     std::string title;
     std::string artist;
+    // Where the readers look, in the test's folder; none: the empty path.
+    std::optional<std::string> at = "song.mp3";
 };
 
 void PrintTo(const SummaryCase& c, std::ostream* os) { *os << c.name; }
@@ -694,6 +689,9 @@ std::vector<SummaryCase> summaryCases() {
     const std::string v2 = id3v2(3, frame(3, "TPE1", text("V2 Artist")));
     return {
         {"MissingFile", std::nullopt, "文件不存在!", "", ""},
+        {"MissingFolder", std::nullopt, "文件不存在!", "", "", "gone/song.mp3"},
+        {"EmptyPath", std::nullopt, "文件不存在!", "", "", std::nullopt},
+        {"PathThroughAFile", audio() + v1, "文件不存在!", "", "", "song.mp3/x"},
         {"NoTag", audio(), "", "", ""},
         {"UntaggedTextFile", "TAG list\nnot a song\n", "", "", ""},
         {"OnlyId3v1", audio() + v1, "v1,V1 Title,V1 Artist,,,,0,1", "V1 Title", "V1 Artist"},
@@ -720,11 +718,20 @@ protected:
 
 TEST_P(SummarizeTagsCase, Picks) {
     const SummaryCase& c = GetParam();
-    const std::string path = c.content ? dir_.write("song.mp3", *c.content) : dir_.path("song.mp3");
+    if (c.content) dir_.write("song.mp3", *c.content);
+    const std::string path = c.at ? dir_.path(*c.at) : std::string();
     const TagInfo tag = SummarizeTags(path);
     EXPECT_EQ(tag.summary, c.summary);
     EXPECT_EQ(tag.title, c.title);
     EXPECT_EQ(tag.artist, c.artist);
+    // Nothing at the path: each reader alone says so too.
+    const bool missing = c.summary == "文件不存在!";
+    for (const TagInfo& one : {tag, ReadId3v1Tag(path), ReadId3v2Tag(path)}) {
+        EXPECT_EQ(one.kind == TagInfo::Kind::FileMissing, missing);
+        if (missing) {
+            EXPECT_EQ(one.summary, c.summary);
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SummarizeTagsCase, testing::ValuesIn(summaryCases()),
