@@ -81,12 +81,13 @@ private slots:
     void theCounterHidesTheEntriesBeneathIt_data() {
         QTest::addColumn<QString>("skin");
         QTest::newRow("no skin") << QString();
-        for (const char* name : {"black.she", "white.she", "orange.she"}) QTest::newRow(name) << q(name);
+        const QStringList skins = test::shippedSkins();
+        QVERIFY2(!skins.isEmpty(), "no skin in " QUORVEL_SHIPPED_SKINS);
+        for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
     }
     void theCounterHidesTheEntriesBeneathIt() {
         QFETCH(QString, skin);
-        if (!skin.isEmpty())
-            qApp->setStyleSheet(q(test::readFile(q(QUORVEL_SHIPPED_SKINS) + QChar(u'/') + skin).c_str()));
+        if (!skin.isEmpty()) qApp->setStyleSheet(q(test::readFile(skin).c_str()));
         std::vector<std::string> entries;
         for (int i = 0; i < 40; ++i) entries.push_back(longChinesePath(i));
         MainWindow& w = start(entries);

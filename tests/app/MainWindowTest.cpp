@@ -18,6 +18,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QtTest>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <fstream>
 #include <memory>
@@ -395,6 +396,78 @@ private slots:
         QVERIFY(!w.isVisible());
         QCOMPARE(readFile(path("a.txt")), std::string("Txyz"));
         QCOMPARE(readFile(path("b.txt")), std::string("xyz"));
+    }
+
+    // At the window's own pump interval, a press of 取消 or the window manager's close reaches
+    // a long insertion only at its next real event pass. Each file ends exactly old or exactly
+    // new, the new ones the first in the list, and no temporary is left beside them.
+    void stoppingALongInsertionAtTheWindowsOwnPace_data() {
+        QTest::addColumn<bool>("close");
+        QTest::newRow("取消") << false;
+        QTest::newRow("closed by the window manager") << true;
+    }
+    void stoppingALongInsertionAtTheWindowsOwnPace() {
+        QFETCH(bool, close);
+        // Enough that the batch outlasts several pump intervals on a fast machine.
+        constexpr int kFiles = 400;
+        const std::string content(32 * 1024, 'x');
+        // A folder of their own: the class's folder holds other tests' files.
+        const QString folder = path(close ? "closed" : "cancelled");
+        QVERIFY(QDir().mkpath(folder));
+        const auto at = [&](const std::string& name) { return folder + QChar(u'/') + q(name.c_str()); };
+        std::vector<std::string> names;
+        std::vector<std::string> args;
+        for (int i = 0; i < kFiles; ++i) {
+            names.push_back("f" + std::to_string(1000 + i) + ".txt");  // sorted as listed
+            writeFile(at(names.back()), content);
+            args.push_back(at(names.back()).toStdString());
+        }
+        MainWindow& w = start(args);
+        w.feedback().setPumpInterval(WindowFeedback::kPumpIntervalMs);
+        for (int i = 0; i < kFiles; ++i) w.fileList().setChecked(i, true);
+        child<QPlainTextEdit>("编辑框1")->setPlainText(q("T"));
+        auto* button = child<QPushButton>("按钮1");
+        auto* counter = child<QLabel>("标签3");
+
+        // Stopped on the third event pass into the batch, so it has run across several.
+        int passes = 0;
+        QStringList counters;
+        QTimer stopper;
+        connect(&stopper, &QTimer::timeout, [&] {
+            if (!counter->isVisible()) return;
+            counters << counter->text();
+            if (++passes != 3) return;
+            if (close)
+                QWindowSystemInterface::handleCloseEvent(w.windowHandle());
+            else
+                QTest::mouseClick(button, Qt::LeftButton);
+        });
+        stopper.start(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+        stopper.stop();
+        QVERIFY2(passes >= 3, qPrintable(counters.join(u' ')));
+
+        int done = 0;
+        while (done < kFiles && readFile(at(names[done])) == "T" + content) ++done;
+        for (int i = done; i < kFiles; ++i) QVERIFY2(readFile(at(names[i])) == content, names[i].c_str());
+        // Stopped before the end, and no earlier than the last count the window showed.
+        QVERIFY2(done > 0 && done < kFiles, qPrintable(QString::number(done)));
+        QVERIFY(counters.size() >= 3);
+        QVERIFY(counters[2].section(u'/', 0, 0).toInt() <= done);
+        QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QStringList expected;
+        for (const std::string& n : names) expected << q(n.c_str());
+        QCOMPARE(left, expected);
+        QCOMPARE(w.runs().running(), 0);
+        QVERIFY(!child<QProgressBar>("进度条1")->isVisible());
+        if (close) {
+            QVERIFY(!w.isVisible());
+        } else {
+            QVERIFY(w.isVisible());
+            QCOMPARE(status(), q("加入完成！"));
+            QCOMPARE(button->text(), q("一\n键\n加\n入"));
+            QVERIFY(!counter->isVisible());
+        }
     }
 
     // Only the user's choice makes an entry current: arriving by Tab chooses nothing.

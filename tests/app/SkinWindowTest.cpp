@@ -173,13 +173,14 @@ private slots:
     // Every shipped skin parses, keeps the coloured captions' meaning (blue choices, green hint)
     // and keeps the texts legible on their backgrounds.
     void shippedSkinsKeepTheirMeaning_data() {
-        QTest::addColumn<QString>("name");
-        for (const char* name : {"black.she", "white.she", "orange.she"}) QTest::newRow(name) << q(name);
+        QTest::addColumn<QString>("chosen");
+        const QStringList skins = test::shippedSkins();
+        QVERIFY2(!skins.isEmpty(), "no skin in " QUORVEL_SHIPPED_SKINS);
+        for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
     }
     void shippedSkinsKeepTheirMeaning() {
-        QFETCH(QString, name);
+        QFETCH(QString, chosen);
         start();
-        const QString chosen = q(QUORVEL_SHIPPED_SKINS) + QChar(u'/') + name;
         dialogScript_.chooseFileAnswers.push_back({true, chosen.toStdString()});
         QTest::failOnWarning(QRegularExpression(QStringLiteral(".*stylesheet.*")));
         item("换肤")->trigger();

@@ -9,6 +9,7 @@
 #include "WindowFeedback.h"
 
 #include <QAction>
+#include <QDir>
 #include <QLabel>
 #include <QObject>
 #include <QTemporaryDir>
@@ -34,6 +35,15 @@ inline std::string readFile(const QString& path) {
 
 inline void writeFile(const QString& path, const std::string& bytes) {
     std::ofstream(path.toStdString(), std::ios::binary) << bytes;
+}
+
+// The full paths of the skins the program ships, every one of them, so each is checked.
+inline QStringList shippedSkins() {
+    QStringList paths;
+    const QDir folder(QStringLiteral(QUORVEL_SHIPPED_SKINS));
+    for (const QString& name : folder.entryList({QStringLiteral("*.she")}, QDir::Files, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
 }
 
 // The window as the tests start it: in a fresh program folder, its dialogs answered by a
