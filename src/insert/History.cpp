@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "JournalFormat.h"
 #include "Recovery.h"

@@ -1,3 +1,4 @@
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "InsertBytes.h"
 #include "InsertFile.h"

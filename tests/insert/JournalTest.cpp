@@ -1,3 +1,4 @@
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FitCases.h"
 #include "InsertBytes.h"
