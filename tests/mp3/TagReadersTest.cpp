@@ -1,6 +1,6 @@
+#include "ByteSource.h"
 #include "FileReaders.h"
 #include "TagBuilder.h"
-#include "TagFile.h"
 #include "TagReaders.h"
 #include "TagText.h"
 
