@@ -19,8 +19,8 @@
 
 namespace {
 
-using quorvel::detail::JournalSession;
-using quorvel::detail::MoveTuning;
+using quorvel::journal::JournalSession;
+using quorvel::journal::MoveTuning;
 
 double insertOnce(JournalSession& session, const std::string& path, const MoveTuning& tuning, bool& ok) {
     const int fd = ::open(path.c_str(), O_RDWR);
@@ -29,7 +29,7 @@ double insertOnce(JournalSession& session, const std::string& path, const MoveTu
         ok = false;
         return 0;
     }
-    quorvel::detail::EntryPlan plan;
+    quorvel::journal::EntryPlan plan;
     quorvel::FileFacts facts;
     if (quorvel::factsOf(fd, facts) != 0) {
         ok = false;
@@ -38,7 +38,7 @@ double insertOnce(JournalSession& session, const std::string& path, const MoveTu
     plan.identity = facts.identity;
     plan.oldSize = static_cast<std::uint64_t>(st.st_size);
     const auto start = std::chrono::steady_clock::now();
-    ok = quorvel::detail::insertBytesAt(session.journal(), fd, plan, path, "x", tuning).error == 0 && ok;
+    ok = quorvel::journal::insertBytesAt(session.journal(), fd, plan, path, "x", tuning).error == 0 && ok;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     ::close(fd);
     return took.count();

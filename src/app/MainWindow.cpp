@@ -6,7 +6,7 @@
 #include "HelpCommands.h"
 #include "IniFile.h"
 #include "Insertion.h"
-#include "ListInput.h"
+#include "ListView.h"
 #include "Maintenance.h"
 #include "Mp3Rename.h"
 #include "RenameSettings.h"
@@ -128,7 +128,7 @@ void MainWindow::createControls() {
     end_->setText(QStringLiteral(u"从后面加入"));
     paintText(end_, blue);
 
-    listView_ = place<ListInput>(client, "选择列表框1", 8, 160, 696, 312);
+    listView_ = place<ListView>(client, "选择列表框1", 8, 160, 696, 312);
     listView_->setModel(model_);
     listView_->setUniformItemSizes(true);
     listView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -236,7 +236,7 @@ void MainWindow::createCommands(Services services) {
 void MainWindow::bindEvents() {
     connect(addButton_, &QPushButton::clicked, this, [this] { insertion_->startOrCancel(); });
     connect(searchButton_, &QPushButton::clicked, this, [this] { adding_->searchOrCancel(); });
-    connect(listView_, &ListInput::filesDropped, this,
+    connect(listView_, &ListView::filesDropped, this,
             [this](const std::vector<std::string>& paths) { adding_->filesDropped(paths); });
     connect(clearButton_, &QPushButton::clicked, this, [this] {
         edit_->clear();
@@ -246,11 +246,11 @@ void MainWindow::bindEvents() {
         ticks_->setAll(selectAll_->isChecked());
         model_->flush();
     });
-    connect(listView_, &ListInput::currentChosen, this, [this](int row) {
+    connect(listView_, &ListView::currentChosen, this, [this](int row) {
         list_.setCurrentIndex(row);
         feedback_->setStatus(currentEntryStatus(list_, *feedback_));
     });
-    connect(listView_, &ListInput::popupRequested, this, &MainWindow::popupFileMenu);
+    connect(listView_, &ListView::popupRequested, this, &MainWindow::popupFileMenu);
     connect(listView_, &QListView::doubleClicked, this, [this] { maintenance_->openInTextEditor(); });
     connect(model_, &FileListModel::rowsRebuilt, this, [this] { listView_->restoreCurrent(list_.currentIndex()); });
     edit_->installEventFilter(this);

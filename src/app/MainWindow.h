@@ -32,7 +32,7 @@ class HelpCommands;
 class HelpMenu;
 class History;
 class Insertion;
-class ListInput;
+class ListView;
 class Maintenance;
 class OptionsMenu;
 class RenameMp3Files;
@@ -102,7 +102,7 @@ private:
     QCheckBox* selectAll_ = nullptr;        // 选择框1
     QRadioButton* front_ = nullptr;         // 单选框1
     QRadioButton* end_ = nullptr;           // 单选框2
-    ListInput* listView_ = nullptr;         // 选择列表框1
+    ListView* listView_ = nullptr;         // 选择列表框1
     QLabel* driveLabel_ = nullptr;          // 标签1
     QLabel* dropHint_ = nullptr;            // 标签2
     QLabel* counter_ = nullptr;             // 标签3

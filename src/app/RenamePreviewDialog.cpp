@@ -1,5 +1,6 @@
 #include "RenamePreviewDialog.h"
 
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FileTable.h"
 #include "TextConv.h"

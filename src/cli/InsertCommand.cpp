@@ -4,6 +4,7 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "InsertBytes.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "InsertControls.h"
 #include "InsertFile.h"

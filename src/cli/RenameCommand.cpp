@@ -3,6 +3,7 @@
 #include "TerminalFeedback.h"
 
 #include "FeedbackPort.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FileList.h"
 #include "History.h"

@@ -1,6 +1,7 @@
 #include "BatchFeedback.h"
 #include "Commands.h"
 
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FileList.h"
 #include "History.h"

@@ -1,5 +1,7 @@
 #include "FailureList.h"
 
+#include "FailureReasons.h"
+
 namespace quorvel {
 
 std::vector<FailureLine> failureLines(const BatchFailures& batch, FeedbackPort& feedback) {

@@ -1,6 +1,7 @@
 #include "Maintenance.h"
 
 #include "BatchRun.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "SelectionCommands.h"
 #include "TrashSurvey.h"

@@ -1,5 +1,6 @@
 #include "History.h"
 
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "JournalFormat.h"
 #include "Recovery.h"
@@ -36,7 +37,7 @@ struct HistoryStateRecord {
 
 namespace {
 
-using detail::hashBytes;
+using journal::hashBytes;
 
 constexpr std::uint64_t kStateMagic = 0x5156485354415431ULL;  // "QVHSTAT1"
 constexpr std::uint64_t kBlockMagic = 0x515648424c4f434bULL;  // "QVHBLOCK"
@@ -139,7 +140,7 @@ public:
     }
     // A path: not empty, no zero byte, at most a path's length; absolute when asked.
     std::string path(bool absolute) {
-        const std::string_view p = text(detail::kMaxPathBytes);
+        const std::string_view p = text(journal::kMaxPathBytes);
         if (p.empty() || p.find('\0') != std::string_view::npos || (absolute && p.front() != '/')) ok_ = false;
         return std::string(p);
     }
@@ -177,7 +178,7 @@ bool parseBlock(std::string_view payload, std::uint64_t files, bool first, Batch
         if (type == kHeaderRecord) {
             // Only the first record of the first block.
             r.require(first && !header && seen == 0 && content.strings.empty());
-            const std::string_view cwd = r.text(detail::kMaxPathBytes);
+            const std::string_view cwd = r.text(journal::kMaxPathBytes);
             r.require(cwd.empty() || (cwd.front() == '/' && cwd.find('\0') == std::string_view::npos));
             content.cwd = std::string(cwd);
             header = true;
@@ -185,7 +186,7 @@ bool parseBlock(std::string_view payload, std::uint64_t files, bool first, Batch
         }
         r.require(!first || header);
         if (type == kStringRecord) {
-            const std::string_view bytes = r.text(detail::kMaxTextBytes);
+            const std::string_view bytes = r.text(journal::kMaxTextBytes);
             r.require(!bytes.empty() && content.strings.size() < std::numeric_limits<std::uint32_t>::max());
             if (r.ok()) content.strings.emplace_back(bytes);
             continue;
@@ -205,7 +206,7 @@ bool parseBlock(std::string_view payload, std::uint64_t files, bool first, Batch
             const std::string& bytes = content.strings[index];
             e.span.bytes = bytes;
             r.require(e.span.offset <= e.span.lengthBefore && e.span.lengthBefore <= kMaxFileLength - bytes.size() &&
-                      e.span.oldHead.length <= std::min(detail::kCheckBytes, e.span.lengthBefore - e.span.offset));
+                      e.span.oldHead.length <= std::min(journal::kCheckBytes, e.span.lengthBefore - e.span.offset));
             break;
         }
         case kMoved:
@@ -247,7 +248,7 @@ int readState(int fd, std::uint64_t size, HistoryStateRecord& out) {
     bool found = false;
     for (int slot = 0; slot < 2; ++slot) {
         HistoryStateRecord r{};
-        if (detail::readAll(fd, reinterpret_cast<char*>(&r), sizeof r, static_cast<std::uint64_t>(slot) * kStateSpacing) !=
+        if (journal::readAll(fd, reinterpret_cast<char*>(&r), sizeof r, static_cast<std::uint64_t>(slot) * kStateSpacing) !=
             0)
             continue;
         if (r.magic != kStateMagic || r.check != stateCheck(r)) continue;
@@ -328,7 +329,7 @@ void HistoryBatch::fail(int error) {
 bool HistoryBatch::ready() {
     if (failed_) return false;
     if (fd_ >= 0) return true;
-    detail::StateFolder folder;
+    StateFolder folder;
     if (int err = folder.open(history_.folder_, true)) {
         fail(err);
         return false;
@@ -351,7 +352,7 @@ bool HistoryBatch::ready() {
         return false;
     }
     // A new file of our own: nobody else holds it yet.
-    (void)detail::lockRange(fd_, F_WRLCK, false, kRecorderByte, 1);
+    (void)journal::lockRange(fd_, F_WRLCK, false, kRecorderByte, 1);
     if (::getrandom(&id_, sizeof id_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof id_))
         id_ = static_cast<std::uint64_t>(monotonicNs()) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
     started_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -365,7 +366,7 @@ bool HistoryBatch::ready() {
         return false;
     }
     // The oldest batches beyond the number kept go.
-    std::vector<std::string> names = detail::namesWithPrefix(folder, kHistoryPrefix);
+    std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
     for (std::size_t i = 0; i + kHistoryBatches < names.size(); ++i)
         if (names[i] != name) ::unlinkat(folder.fd(), names[i].c_str(), 0);
     return true;
@@ -384,7 +385,7 @@ int HistoryBatch::writeState(std::uint32_t flags) {
     r.handled = 0;
     r.chain = chain_;
     r.check = stateCheck(r);
-    return detail::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr);
+    return journal::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr);
 }
 
 int HistoryBatch::flush() {
@@ -392,7 +393,7 @@ int HistoryBatch::flush() {
     if (pending_.empty()) return 0;
     const BlockHeader h{kBlockMagic, pending_.size(), pendingFiles_};
     const std::uint64_t check = blockCheck(chain_, h, pending_);
-    if (int err = detail::writeAll(fd_, {bytesOf(h), pending_, bytesOf(check)}, committed_, nullptr)) return err;
+    if (int err = journal::writeAll(fd_, {bytesOf(h), pending_, bytesOf(check)}, committed_, nullptr)) return err;
     committed_ += sizeof h + pending_.size() + sizeof check;
     files_ += pendingFiles_;
     chain_ = check;
@@ -494,12 +495,12 @@ void History::cannotRecord(BatchKind kind, int error) {
 
 HistoryListing History::list() const {
     HistoryListing listing;
-    detail::StateFolder folder;
+    StateFolder folder;
     if (int err = folder.open(folder_, false)) {
         listing.folderError = err;
         return listing;
     }
-    std::vector<std::string> names = detail::namesWithPrefix(folder, kHistoryPrefix);
+    std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         int err = 0;
         std::uint64_t size = 0;
@@ -514,7 +515,7 @@ HistoryListing History::list() const {
             listing.notices.push_back(badNotice(folder.pathOf(*it)));
             continue;
         }
-        listing.batches.push_back(summaryOf(*it, r, detail::rangeLocked(fd, kRecorderByte)));
+        listing.batches.push_back(summaryOf(*it, r, journal::rangeLocked(fd, kRecorderByte)));
     }
     return listing;
 }
@@ -529,7 +530,7 @@ BatchUndoFile::~BatchUndoFile() {
 
 int BatchUndoFile::open(const std::string& folderPath, const std::string& name, BatchContent& content,
                         std::string& notice) {
-    detail::StateFolder folder;
+    StateFolder folder;
     if (int err = folder.open(folderPath, false)) return err;
     path_ = folder.pathOf(name);
     int err = 0;
@@ -539,8 +540,8 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         if (err == kUntrustedJournal) notice = untrustedNotice(path_);
         return err;
     }
-    if (detail::lockRange(fd_, F_WRLCK, false, kUndoByte, 1) != 0) return kBusyUndoing;
-    if (detail::rangeLocked(fd_, kRecorderByte)) return EBUSY;
+    if (journal::lockRange(fd_, F_WRLCK, false, kUndoByte, 1) != 0) return kBusyUndoing;
+    if (journal::rangeLocked(fd_, kRecorderByte)) return EBUSY;
     HistoryStateRecord r{};
     if (readState(fd_, size, r) != 0) {
         notice = badNotice(path_);
@@ -556,7 +557,7 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         std::uint64_t check = 0;
         const bool fits =
             r.committed - at >= sizeof h + sizeof check &&
-            detail::readAll(fd_, reinterpret_cast<char*>(&h), sizeof h, at) == 0 && h.magic == kBlockMagic &&
+            journal::readAll(fd_, reinterpret_cast<char*>(&h), sizeof h, at) == 0 && h.magic == kBlockMagic &&
             h.length <= r.committed - at - sizeof h - sizeof check && h.files <= h.length;
         if (!fits) {
             notice = badNotice(path_);
@@ -567,8 +568,8 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         } catch (const std::bad_alloc&) {
             return ENOMEM;
         }
-        if (int readErr = detail::readAll(fd_, payload.data(), payload.size(), at + sizeof h)) return readErr;
-        if (int readErr = detail::readAll(fd_, reinterpret_cast<char*>(&check), sizeof check, at + sizeof h + h.length))
+        if (int readErr = journal::readAll(fd_, payload.data(), payload.size(), at + sizeof h)) return readErr;
+        if (int readErr = journal::readAll(fd_, reinterpret_cast<char*>(&check), sizeof check, at + sizeof h + h.length))
             return readErr;
         if (check != blockCheck(chain, h, payload) || !parseBlock(payload, h.files, at == kFirstBlock, content)) {
             notice = badNotice(path_);
@@ -593,7 +594,7 @@ int BatchUndoFile::markHandled(std::uint64_t handled, bool done) {
     r.handled = std::min(handled, r.files);
     if (done) r.flags |= kUndone;
     r.check = stateCheck(r);
-    if (int err = detail::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr)) return err;
+    if (int err = journal::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr)) return err;
     *state_ = r;
     return 0;
 }

@@ -16,7 +16,7 @@
 
 namespace quorvel {
 
-namespace detail {
+namespace journal {
 
 namespace {
 
@@ -417,7 +417,7 @@ int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string
                                 static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1)), above);
 }
 
-}  // namespace detail
+}  // namespace journal
 
 void ignoreFileSizeLimitSignal() {
     struct sigaction action {};

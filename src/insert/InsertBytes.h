@@ -14,7 +14,7 @@ namespace quorvel {
 // Every program that inserts calls this once at startup.
 void ignoreFileSizeLimitSignal();
 
-namespace detail {
+namespace journal {
 
 struct MoveTuning {
     std::size_t chunkBytes = kMoveChunkBytes;
@@ -80,5 +80,5 @@ struct MoveOutcome {
 // Cuts the file back to length (times kept when it already has it).
 [[nodiscard]] int restoreLength(int fd, std::uint64_t length);
 
-}  // namespace detail
+}  // namespace journal
 }  // namespace quorvel

@@ -25,6 +25,16 @@
 
 namespace quorvel {
 
+using journal::checkOf;
+using journal::EntryPlan;
+using journal::JournalSession;
+using journal::kCheckBytes;
+using journal::kMoveChunkBytes;
+using journal::MoveOutcome;
+using journal::MoveTuning;
+using journal::processJournal;
+using journal::readAll;
+
 namespace {
 
 // Kernel file systems whose "files" are settings or views of the kernel: writing one
@@ -148,14 +158,14 @@ int readHead(int fd, char* head, std::size_t size, std::size_t& got) {
 
 // An entry that could not be brought to old or new: left as a stopped process's and tried at
 // once (a passing error); otherwise the next start, or the next change of this file, settles it.
-RecoveryReport settleAtOnce(detail::JournalSession& session, int fd, detail::IoHooks* hooks) {
+RecoveryReport settleAtOnce(journal::JournalSession& session, int fd, journal::IoHooks* hooks) {
     session.handOff();
     struct flock unlock {};
     unlock.l_type = F_UNLCK;
     unlock.l_whence = SEEK_SET;
     (void)::fcntl(fd, F_OFD_SETLK, &unlock);
     RecoveryReport report;
-    detail::recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, hooks);
+    journal::recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, hooks);
     return report;
 }
 
@@ -198,8 +208,6 @@ int openForInsertion(const std::string& path, InsertTarget& target) {
     target.identity_ = facts.identity;
     return 0;
 }
-
-namespace detail {
 
 int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, const MoveTuning& tuning,
                        InsertedSpan* span) {
@@ -334,14 +342,12 @@ int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPl
     return insertIntoOpenFile(target, text, placement, tuning);
 }
 
-}  // namespace detail
-
 int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement, InsertedSpan* span) {
-    return detail::insertIntoOpenFile(target, text, placement, detail::MoveTuning{}, span);
+    return insertIntoOpenFile(target, text, placement, journal::MoveTuning{}, span);
 }
 
 int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span, bool dryRun) {
-    return detail::removeInsertion(path, identity, span, dryRun, detail::MoveTuning{});
+    return removeInsertion(path, identity, span, dryRun, journal::MoveTuning{});
 }
 
 int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,

@@ -18,7 +18,7 @@ struct InsertedSpan {
     std::string_view bytes;       // as written; valid while the FittedText that made them is
     std::uint64_t lengthBefore = 0;  // the file's length just before they went in
     std::uint64_t offset = 0;
-    detail::ContentCheck oldHead;  // the bytes that followed offset then (up to kCheckBytes)
+    journal::ContentCheck oldHead;  // the bytes that followed offset then (up to kCheckBytes)
 };
 
 // A target file opened for in-place insertion; closed (and its lock released) when it
@@ -90,14 +90,15 @@ inline constexpr int kAlreadyAsBefore = 1;
 // Returns 0 or an errno value.
 [[nodiscard]] int fitOfOpenFile(const InsertTarget& target, const FitSettings& settings, TextFit& fit);
 
-namespace detail {
+namespace journal {
 struct MoveTuning;
+}
+// The same with the byte moves tuned (tests and benchmarks).
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement placement,
-                                     const MoveTuning& tuning, InsertedSpan* span = nullptr);
+                                     const journal::MoveTuning& tuning, InsertedSpan* span = nullptr);
 [[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
-                                  bool dryRun, const MoveTuning& tuning);
+                                  bool dryRun, const journal::MoveTuning& tuning);
 [[nodiscard]] int insertIntoOpenFile(InsertTarget& target, std::string_view utf8Text, InsertPlacement placement,
-                                     const MoveTuning& tuning);
-}  // namespace detail
+                                     const journal::MoveTuning& tuning);
 
 }  // namespace quorvel

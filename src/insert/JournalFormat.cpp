@@ -15,7 +15,7 @@
 #include <type_traits>
 #include <vector>
 
-namespace quorvel::detail {
+namespace quorvel::journal {
 
 namespace {
 
@@ -687,4 +687,4 @@ int JournalFile::textStep() { return writeRecord(kText, 0, 0, 0, 0, {}, {}); }
 
 int JournalFile::done() { return writeRecord(kDone, 0, 0, 0, 0, {}, {}); }
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::journal

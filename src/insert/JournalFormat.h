@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorvel::detail {
+namespace quorvel::journal {
 
 // Fault injection for tests, counting the writes of one insertion (journal and file
 // alike, from 0): the write numbered failAt and every later one fails with failErrno when
@@ -217,4 +217,4 @@ struct JournalState {
 // bytes (and only then tells a torn entry from a whole one).
 JournalState readJournal(int fd, std::uint64_t size, bool withPayload);
 
-}  // namespace quorvel::detail
+}  // namespace quorvel::journal

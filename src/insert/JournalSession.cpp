@@ -12,7 +12,7 @@
 
 namespace quorvel {
 
-namespace detail {
+namespace journal {
 
 namespace {
 
@@ -136,13 +136,13 @@ JournalSession& processJournal() {
     return *gSession;
 }
 
-}  // namespace detail
+}  // namespace journal
 
 void setJournalFolder(const std::string& folder) {
-    detail::gSession.reset();
-    detail::gFolder = folder;
+    journal::gSession.reset();
+    journal::gFolder = folder;
 }
 
-void closeProcessJournal() { detail::gSession.reset(); }
+void closeProcessJournal() { journal::gSession.reset(); }
 
 }  // namespace quorvel

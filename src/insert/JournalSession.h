@@ -25,7 +25,7 @@ void setJournalFolder(const std::string& folder);
 // when it ends (a journal left by an ended process is only removed at the next start).
 void closeProcessJournal();
 
-namespace detail {
+namespace journal {
 
 class JournalSession {
 public:
@@ -69,5 +69,5 @@ private:
 // The session of this process (created on first use in the folder set above).
 JournalSession& processJournal();
 
-}  // namespace detail
+}  // namespace journal
 }  // namespace quorvel

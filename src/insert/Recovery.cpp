@@ -20,13 +20,12 @@ namespace quorvel {
 
 namespace {
 
-using detail::ContentCheck;
-using detail::EntryKind;
-using detail::EntryPlan;
-using detail::IoHooks;
-using detail::JournalFile;
-using detail::JournalState;
-using detail::StateFolder;
+using journal::ContentCheck;
+using journal::EntryKind;
+using journal::EntryPlan;
+using journal::IoHooks;
+using journal::JournalFile;
+using journal::JournalState;
 
 // A file written after a journal record carries a later time than the record; anything
 // later than this past the journal's last write was written by someone else.
@@ -39,7 +38,7 @@ struct Closer {
     }
 };
 
-int lockWhole(int fd, short type, bool wait) { return detail::lockRange(fd, type, wait, 0, 0); }
+int lockWhole(int fd, short type, bool wait) { return journal::lockRange(fd, type, wait, 0, 0); }
 
 // The file at the entry's path is the one the entry was written for. A journal of the
 // previous version knows only device and inode.
@@ -52,11 +51,11 @@ bool sameFile(const JournalState& s, const FileIdentity& now) {
 // 0 when the file holds the bytes of check at offset, 1 when not, else an errno.
 int holds(int fd, std::uint64_t size, std::uint64_t offset, ContentCheck check) {
     if (check.length == 0) return 0;
-    if (offset > size || check.length > size - offset || check.length > detail::kCheckBytes) return 1;
-    char bytes[detail::kCheckBytes];
-    if (int err = detail::readAll(fd, bytes, static_cast<std::size_t>(check.length), offset))
+    if (offset > size || check.length > size - offset || check.length > journal::kCheckBytes) return 1;
+    char bytes[journal::kCheckBytes];
+    if (int err = journal::readAll(fd, bytes, static_cast<std::size_t>(check.length), offset))
         return err == kChangedMeanwhile ? 1 : err;
-    return detail::checkOf(std::string_view(bytes, static_cast<std::size_t>(check.length))) == check ? 0 : 1;
+    return journal::checkOf(std::string_view(bytes, static_cast<std::size_t>(check.length))) == check ? 0 : 1;
 }
 
 // The bytes the recovery expects where the insertion stopped are there: those before the
@@ -75,11 +74,11 @@ int contentIntact(int fd, const JournalState& s, std::uint64_t size) {
         if (int r = holds(fd, size, p.offset, p.head)) return r;
         return holds(fd, size, tailAt, p.tail);
     }
-    if (s.step.phase == detail::kText) {
+    if (s.step.phase == journal::kText) {
         if (int r = holds(fd, size, p.offset + shift, p.head)) return r;
         return holds(fd, size, tailAt + shift, p.tail);
     }
-    const detail::StepState& st = s.step;
+    const journal::StepState& st = s.step;
     if (int r = holds(fd, size, st.cut, st.head)) return r;
     if (int r = holds(fd, size, st.end + shift, st.above)) return r;
     if (p.offset + p.head.length <= st.cut + shift)
@@ -120,7 +119,7 @@ std::string growthOf(const JournalState& s) {
 int holdsBytes(int fd, std::uint64_t size, std::uint64_t offset, std::string_view bytes) {
     if (offset > size || bytes.size() > size - offset) return 0;
     std::string now(bytes.size(), '\0');
-    if (detail::readAll(fd, now.data(), now.size(), offset) != 0) return -1;
+    if (journal::readAll(fd, now.data(), now.size(), offset) != 0) return -1;
     return now == bytes ? 1 : 0;
 }
 
@@ -128,7 +127,7 @@ int holdsBytes(int fd, std::uint64_t size, std::uint64_t offset, std::string_vie
 Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, IoHooks* hooks) {
     const EntryPlan& p = s.plan;
     const std::uint64_t grown = p.oldSize + s.growth;
-    const bool moving = s.hasStep && (s.step.phase == detail::kMoving || s.step.phase == detail::kText);
+    const bool moving = s.hasStep && (s.step.phase == journal::kMoving || s.step.phase == journal::kText);
     const bool sizeFits = moving ? size == grown : size >= p.oldSize && size <= grown;
     if (!sizeFits) return Verdict::LeftAlone;
     switch (p.kind) {
@@ -136,16 +135,16 @@ Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_
         // Only the text's own bytes may follow the old end. A whole text stays (the append
         // was done); part of one is cut off.
         std::string tail(static_cast<std::size_t>(size - p.oldSize), '\0');
-        if (detail::readAll(fd, tail.data(), tail.size(), p.oldSize) != 0) return Verdict::Unfinished;
+        if (journal::readAll(fd, tail.data(), tail.size(), p.oldSize) != 0) return Verdict::Unfinished;
         if (!std::string_view(s.text).starts_with(tail)) return Verdict::LeftAlone;
         if (tail.size() == s.text.size()) return Verdict::Finished;
-        return detail::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
+        return journal::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
     }
     case EntryKind::SmallFront: {
         // A cut write leaves a prefix of the new bytes followed by the rest of the old ones;
         // anything else was written by someone else.
         std::string now(static_cast<std::size_t>(size - p.offset), '\0');
-        if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+        if (journal::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
         const std::string fresh = s.text + s.saved;
         std::size_t k = 0;
         while (k < now.size() && k < fresh.size() && now[k] == fresh[k]) ++k;
@@ -153,14 +152,14 @@ Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_
         const bool cut = size > p.oldSize ? k == now.size() : std::string_view(now).substr(k) == oldRest;
         if (!cut) return Verdict::LeftAlone;
         if (k == fresh.size()) return Verdict::Finished;
-        return detail::writeAll(fd, {s.text, s.saved}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
+        return journal::writeAll(fd, {s.text, s.saved}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
     }
     case EntryKind::LargeFront:
-        if (!moving) return detail::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
-        if (s.step.phase == detail::kText)
-            return detail::finishFront(journal, fd, p, s.text, p.offset, p.offset, 0) == 0 ? Verdict::Finished
+        if (!moving) return journal::restoreLength(fd, p.oldSize) == 0 ? Verdict::Undone : Verdict::Unfinished;
+        if (s.step.phase == journal::kText)
+            return journal::finishFront(journal, fd, p, s.text, p.offset, p.offset, 0) == 0 ? Verdict::Finished
                                                                                          : Verdict::Unfinished;
-        return detail::finishFront(journal, fd, p, s.text, s.step.cut, s.step.end, s.step.slotOffset) == 0
+        return journal::finishFront(journal, fd, p, s.text, s.step.cut, s.step.end, s.step.slotOffset) == 0
                    ? Verdict::Finished
                    : Verdict::Unfinished;
     case EntryKind::SmallRemoval:
@@ -182,7 +181,7 @@ Verdict applyAppended(int fd, JournalState& s, JournalFile& journal, std::uint64
         if (size < p.oldSize) return Verdict::LeftAlone;
         const std::uint64_t span = std::min(n, size - p.oldSize);
         std::string end(static_cast<std::size_t>(span), '\0');
-        if (detail::readAll(fd, end.data(), end.size(), size - span) != 0) return Verdict::Unfinished;
+        if (journal::readAll(fd, end.data(), end.size(), size - span) != 0) return Verdict::Unfinished;
         std::size_t k = 0;
         try {
             k = longestPrefixEnding(end, growth);
@@ -191,15 +190,15 @@ Verdict applyAppended(int fd, JournalState& s, JournalFile& journal, std::uint64
         }
         if (k == 0) return size == p.oldSize ? Verdict::Undone : Verdict::LeftAlone;
         if (k == n && p.kind == EntryKind::Append) return Verdict::Finished;
-        return detail::restoreLength(fd, size - k) == 0 ? Verdict::Undone : Verdict::Unfinished;
+        return journal::restoreLength(fd, size - k) == 0 ? Verdict::Undone : Verdict::Unfinished;
     }
     const std::uint64_t landing = s.landing;
-    const bool moving = s.hasStep && (s.step.phase == detail::kMoving || s.step.phase == detail::kText);
+    const bool moving = s.hasStep && (s.step.phase == journal::kMoving || s.step.phase == journal::kText);
     if (moving) {
         if (size < landing + n) return Verdict::LeftAlone;
-        const std::uint64_t cut = s.step.phase == detail::kText ? p.offset : s.step.cut;
-        const std::uint64_t end = s.step.phase == detail::kText ? p.offset : s.step.end;
-        return detail::finishFront(journal, fd, p, s.text, cut, end, s.step.slotOffset) == 0 ? Verdict::Finished
+        const std::uint64_t cut = s.step.phase == journal::kText ? p.offset : s.step.cut;
+        const std::uint64_t end = s.step.phase == journal::kText ? p.offset : s.step.end;
+        return journal::finishFront(journal, fd, p, s.text, cut, end, s.step.slotOffset) == 0 ? Verdict::Finished
                                                                                            : Verdict::Unfinished;
     }
     // The growth was appended whole before its landing was recorded.
@@ -210,24 +209,24 @@ Verdict applyAppended(int fd, JournalState& s, JournalFile& journal, std::uint64
     const bool nothingAfter = size == landing + n;
     if (landing < p.oldSize)
         return !nothingAfter                                 ? Verdict::LeftAlone
-               : detail::restoreLength(fd, landing) == 0 ? Verdict::Undone
+               : journal::restoreLength(fd, landing) == 0 ? Verdict::Undone
                                                              : Verdict::Unfinished;
     if (p.kind == EntryKind::SmallFront && landing == p.oldSize) {
         // The one write within the old length may have been cut: a prefix of the new bytes,
         // then the rest of the old ones.
         const std::string head = (s.text + s.saved).substr(0, s.saved.size());
         std::string now(head.size(), '\0');
-        if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+        if (journal::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
         std::size_t k = 0;
         while (k < now.size() && now[k] == head[k]) ++k;
         if (std::string_view(now).substr(k) != std::string_view(s.saved).substr(k)) return Verdict::LeftAlone;
         if (k == head.size()) return Verdict::Finished;
-        return detail::writeAll(fd, {head}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
+        return journal::writeAll(fd, {head}, p.offset, hooks) == 0 ? Verdict::Finished : Verdict::Unfinished;
     }
     // Nothing moved yet: the growth is cut off again, unless another program's bytes follow
     // it; then the move is made.
-    if (nothingAfter) return detail::restoreLength(fd, landing) == 0 ? Verdict::Undone : Verdict::Unfinished;
-    return detail::finishFront(journal, fd, p, s.text, landing, landing, 0) == 0 ? Verdict::Finished
+    if (nothingAfter) return journal::restoreLength(fd, landing) == 0 ? Verdict::Undone : Verdict::Unfinished;
+    return journal::finishFront(journal, fd, p, s.text, landing, landing, 0) == 0 ? Verdict::Finished
                                                                                : Verdict::Unfinished;
 }
 
@@ -245,7 +244,7 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
     };
     if (const int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return failed(r);
     if (s.hasStep) {
-        const detail::StepState& st = s.step;
+        const journal::StepState& st = s.step;
         const std::uint64_t back = st.head.length;
         // Cut already: the last piece lies in its place.
         if (st.end == moveEnd && size == moveEnd - n) {
@@ -259,15 +258,15 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
         const auto len = static_cast<std::size_t>(st.end - st.cut);
         const auto fromSlot = static_cast<std::size_t>(st.slotLength);
         auto buffer = std::make_unique_for_overwrite<char[]>(len);
-        if (fromSlot > 0 && detail::readAll(journal.fd(), buffer.get(), fromSlot, st.slotOffset) != 0)
+        if (fromSlot > 0 && journal::readAll(journal.fd(), buffer.get(), fromSlot, st.slotOffset) != 0)
             return Verdict::Unfinished;
-        if (detail::readAll(fd, buffer.get() + fromSlot, len - fromSlot, st.cut + fromSlot) != 0)
+        if (journal::readAll(fd, buffer.get() + fromSlot, len - fromSlot, st.cut + fromSlot) != 0)
             return Verdict::Unfinished;
-        if (detail::writeAll(fd, {std::string_view(buffer.get(), len)}, st.cut - n, hooks) != 0)
+        if (journal::writeAll(fd, {std::string_view(buffer.get(), len)}, st.cut - n, hooks) != 0)
             return Verdict::Unfinished;
-        const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(detail::kCheckBytes, len));
-        const ContentCheck below = detail::checkOf(std::string_view(buffer.get() + len - tail, tail));
-        return finished(detail::finishRemoval(journal, fd, p, n, st.end, moveEnd, below));
+        const auto tail = static_cast<std::size_t>(std::min<std::uint64_t>(journal::kCheckBytes, len));
+        const ContentCheck below = journal::checkOf(std::string_view(buffer.get() + len - tail, tail));
+        return finished(journal::finishRemoval(journal, fd, p, n, st.end, moveEnd, below));
     }
     if (p.kind == EntryKind::LargeRemoval) {
         // Nothing moved yet: the file is still as it was, or someone else changed it.
@@ -282,7 +281,7 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
         // The write was done before another program's growth was recorded.
         if (size < moveEnd) return Verdict::LeftAlone;
         if (const int r = holdsBytes(fd, size, p.offset, s.saved); r != 1) return r < 0 ? Verdict::Unfinished : Verdict::LeftAlone;
-        return finished(detail::finishRemoval(journal, fd, p, n, p.oldSize, moveEnd, {}));
+        return finished(journal::finishRemoval(journal, fd, p, n, p.oldSize, moveEnd, {}));
     }
     if (size == p.oldSize - n) {
         const int r = holdsBytes(fd, size, p.offset, s.saved);
@@ -292,13 +291,13 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
     // A cut write leaves a prefix of the saved bytes, then the rest of the old ones.
     const std::string old = s.text + s.saved;
     std::string now(old.size(), '\0');
-    if (detail::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
+    if (journal::readAll(fd, now.data(), now.size(), p.offset) != 0) return Verdict::Unfinished;
     std::size_t k = 0;
     while (k < s.saved.size() && now[k] == s.saved[k]) ++k;
     if (std::string_view(now).substr(k) != std::string_view(old).substr(k)) return Verdict::LeftAlone;
     if (k == 0) return Verdict::Undone;
-    if (detail::writeAll(fd, {s.saved}, p.offset, hooks) != 0) return Verdict::Unfinished;
-    return finished(detail::finishRemoval(journal, fd, p, n, p.oldSize, p.oldSize, {}));
+    if (journal::writeAll(fd, {s.saved}, p.offset, hooks) != 0) return Verdict::Unfinished;
+    return finished(journal::finishRemoval(journal, fd, p, n, p.oldSize, p.oldSize, {}));
 }
 
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
@@ -323,7 +322,7 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
     JournalFile journal(journalFd);
     journal.setHooks(hooks);
     journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk, s.landingSlot);
-    if (detail::isRemoval(p.kind)) return applyRemoval(fd, s, journal, size, hooks);
+    if (journal::isRemoval(p.kind)) return applyRemoval(fd, s, journal, size, hooks);
     if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
 
     return s.version >= 3 ? applyAppended(fd, s, journal, size, hooks) : applyPlanned(fd, s, journal, size, hooks);
@@ -337,7 +336,7 @@ std::string entryPathOf(const StateFolder& folder, const std::string& name) {
     const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
     if (fd < 0) return folder.pathOf(name);
     Closer closer{fd};
-    const JournalState s = detail::readJournal(fd, size, true);
+    const JournalState s = journal::readJournal(fd, size, true);
     return s.status == JournalState::Status::NoEntry || s.status == JournalState::Status::Bad ? folder.pathOf(name)
                                                                                                : s.path;
 }
@@ -377,11 +376,11 @@ RecoveryReport recoverInterruptedInsertions(const std::string& path) {
         if (err == kUnsafeStateFolder) report.folderError = err;
         return report;
     }
-    for (const std::string& name : detail::namesWithPrefix(folder, detail::kJournalPrefix))
-        detail::recoverJournal(folder, name, false, true, report);
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix))
+        journal::recoverJournal(folder, name, false, true, report);
     // Entries kept while another process ran: told now, once.
-    for (const std::string& name : detail::namesWithPrefix(folder, detail::kKeptPrefix)) {
-        const std::string told = detail::kToldPrefix + name.substr(std::strlen(detail::kKeptPrefix));
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kKeptPrefix)) {
+        const std::string told = journal::kToldPrefix + name.substr(std::strlen(journal::kKeptPrefix));
         int err = 0;
         const int fd = folder.openTrusted(name, O_RDONLY, err);
         if (fd < 0) {
@@ -399,20 +398,20 @@ std::vector<KeptEntry> keptEntries(const std::string& path) {
     std::vector<KeptEntry> kept;
     StateFolder folder;
     if (folder.open(path, false) != 0) return kept;
-    for (const char* prefix : {detail::kToldPrefix, detail::kKeptPrefix})
-        for (const std::string& name : detail::namesWithPrefix(folder, prefix))
+    for (const char* prefix : {journal::kToldPrefix, journal::kKeptPrefix})
+        for (const std::string& name : journal::namesWithPrefix(folder, prefix))
             kept.push_back({KeptEntry::Kind::LeftAlone, entryPathOf(folder, name), name});
-    for (const std::string& name : detail::namesWithPrefix(folder, detail::kJournalPrefix)) {
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix)) {
         int err = 0;
         std::uint64_t size = 0;
         const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
         if (fd < 0) continue;
         Closer closer{fd};
-        const JournalState s = detail::readJournal(fd, size, true);
-        if (s.pending() && !detail::rangeLocked(fd, detail::kOwnerByte))
+        const JournalState s = journal::readJournal(fd, size, true);
+        if (s.pending() && !journal::rangeLocked(fd, journal::kOwnerByte))
             kept.push_back({KeptEntry::Kind::Unfinished, s.path, name});
     }
-    for (const std::string& name : detail::namesWithPrefix(folder, detail::kBadPrefix))
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kBadPrefix))
         kept.push_back({KeptEntry::Kind::Bad, folder.pathOf(name), name});
     return kept;
 }
@@ -430,8 +429,8 @@ int forgetKeptEntries(const std::string& path, const std::string& target) {
             const int fd = folder.openTrusted(entry.journal, O_RDWR, err);
             if (fd < 0) continue;
             Closer closer{fd};
-            if (detail::lockRange(fd, F_WRLCK, false, detail::kRecovererByte, 1) != 0 ||
-                detail::lockRange(fd, F_WRLCK, false, detail::kOwnerByte, 1) != 0)
+            if (journal::lockRange(fd, F_WRLCK, false, journal::kRecovererByte, 1) != 0 ||
+                journal::lockRange(fd, F_WRLCK, false, journal::kOwnerByte, 1) != 0)
                 continue;
         }
         if (::unlinkat(folder.fd(), entry.journal.c_str(), 0) == 0) ++dropped;
@@ -440,7 +439,7 @@ int forgetKeptEntries(const std::string& path, const std::string& target) {
     return dropped;
 }
 
-namespace detail {
+namespace journal {
 
 std::vector<std::string> namesWithPrefix(const StateFolder& folder, std::string_view prefix) {
     std::vector<std::string> names;
@@ -511,7 +510,7 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
         folder.bumpGeneration();
         return;
     }
-    const bool removal = detail::isRemoval(s.plan.kind);
+    const bool removal = journal::isRemoval(s.plan.kind);
     switch (apply(fd, s, hooks, wait)) {
     case Verdict::Finished:
         (removal ? report.undoFinished : report.finished).push_back(s.path);
@@ -534,7 +533,7 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
     folder.bumpGeneration();
 }
 
-}  // namespace detail
+}  // namespace journal
 
 struct UnsettledEntries::State {
     std::string path;
@@ -557,7 +556,7 @@ int UnsettledEntries::check(const std::string& path) {
     const bool counted = st.folder.mapGeneration(false) == 0;
     const std::uint64_t generation = counted ? st.folder.generation() : 0;
     if (!counted || !st.listed || generation != st.seen) {
-        st.names = detail::namesWithPrefix(st.folder, detail::kJournalPrefix);
+        st.names = journal::namesWithPrefix(st.folder, journal::kJournalPrefix);
         st.listed = true;
         st.seen = generation;
     }
@@ -570,11 +569,11 @@ int UnsettledEntries::check(const std::string& path) {
         const int fd = st.folder.openTrusted(name, O_RDONLY, err, &size);
         if (fd < 0) continue;
         Closer closer{fd};
-        const JournalState s = detail::readJournal(fd, size, false);
+        const JournalState s = journal::readJournal(fd, size, false);
         if (!s.pending() || s.plan.identity.dev != static_cast<std::uint64_t>(file.st_dev) ||
             s.plan.identity.ino != static_cast<std::uint64_t>(file.st_ino))
             continue;
-        if (detail::rangeLocked(fd, detail::kOwnerByte)) {
+        if (journal::rangeLocked(fd, journal::kOwnerByte)) {
             // Its process runs: unsettled only while it has the file in hand.
             const int target = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
             if (target < 0) continue;
@@ -587,7 +586,7 @@ int UnsettledEntries::check(const std::string& path) {
         }
         // A stopped process's: settled now if it can be.
         RecoveryReport report;
-        detail::recoverJournal(st.folder, name, false, false, report);
+        journal::recoverJournal(st.folder, name, false, false, report);
         struct stat still {};
         if (::fstatat(st.folder.fd(), name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) return kUnsettledInsertion;
     }

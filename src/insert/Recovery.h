@@ -90,9 +90,9 @@ private:
     std::unique_ptr<State> state_;
 };
 
-namespace detail {
-
 class StateFolder;
+
+namespace journal {
 
 // Settles one journal by name in the folder (waiting for its lock when wait is set). An
 // entry left alone is renamed so that the next start reports it, or at once marked as
@@ -111,5 +111,5 @@ inline constexpr const char* kBadPrefix = "bad-";
 // The names in the folder that begin with prefix, sorted.
 std::vector<std::string> namesWithPrefix(const StateFolder& folder, std::string_view prefix);
 
-}  // namespace detail
+}  // namespace journal
 }  // namespace quorvel

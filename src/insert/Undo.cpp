@@ -1,6 +1,7 @@
 #include "Undo.h"
 
 #include "BatchRun.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "Journal.h"
 #include "SelectionCommands.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ByteSource.h"
 #include "SummaryText.h"
-#include "TagFile.h"
 #include "TagReaders.h"
 
 // The two readers' work on bytes that are already open, so that SummarizeTags opens each file

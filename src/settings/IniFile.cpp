@@ -109,7 +109,7 @@ int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
 // unnamed while it is written; its temporary name (only for the instant before the rename,
 // or throughout where the file system has no unnamed files) tells this process as its
 // maker, so a later start removes it should a kill leave it.
-int replaceFile(const std::string& path, std::string_view content, mode_t mode, const detail::IniTuning& tuning) {
+int replaceFile(const std::string& path, std::string_view content, mode_t mode, const IniTuning& tuning) {
     std::string temporary;
     int fd = -1;
     if (::access("/proc/self/fd", X_OK) == 0) {
@@ -164,7 +164,7 @@ std::string readIniValue(const std::string& path, const std::string& section, co
 
 int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
                   const std::string& value) {
-    return detail::writeIniValue(path, section, key, value, {});
+    return writeIniValue(path, section, key, value, IniTuning{});
 }
 
 int readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
@@ -190,8 +190,6 @@ int readSmallFile(const std::string& path, std::size_t limit, std::string& conte
     if (err != 0) content.clear();
     return err;
 }
-
-namespace detail {
 
 int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
                   const std::string& value, const IniTuning& tuning) {
@@ -242,7 +240,5 @@ int writeIniValue(const std::string& givenPath, const std::string& section, cons
     }
     return replaceFile(path, joined, mode, tuning);
 }
-
-}  // namespace detail
 
 }  // namespace quorvel

@@ -27,13 +27,12 @@ std::string readIniValue(const std::string& path, const std::string& section, co
 // The bound of the settings file and of a skin file.
 inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
 
-namespace detail {
+// The same with a hook of its own.
 struct IniTuning {
     std::function<void()> beforeRename;  // tests stop the writer there
 };
 [[nodiscard]] int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
                                 const std::string& value, const IniTuning& tuning);
-}  // namespace detail
 
 inline constexpr const char* kSkinSection = "皮肤";
 inline constexpr const char* kSkinKey = "值";

@@ -20,8 +20,6 @@ std::string journalFolder() {
     return {};
 }
 
-namespace detail {
-
 namespace {
 
 constexpr std::size_t kPage = 4096;
@@ -130,5 +128,4 @@ void StateFolder::bumpGeneration() {
     std::atomic_ref<std::uint64_t>(*generation_).fetch_add(1);
 }
 
-}  // namespace detail
 }  // namespace quorvel

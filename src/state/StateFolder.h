@@ -15,8 +15,6 @@ namespace quorvel {
 // $QUORVEL_STATE_DIR, else $XDG_STATE_HOME/quorvel, else ~/.local/state/quorvel.
 std::string journalFolder();
 
-namespace detail {
-
 class StateFolder {
 public:
     StateFolder() = default;
@@ -56,5 +54,4 @@ private:
 // the effective user that others can neither read nor write.
 bool trustedStateFile(int fd, std::uint64_t* size = nullptr);
 
-}  // namespace detail
 }  // namespace quorvel

@@ -21,13 +21,62 @@ namespace quorvel {
 namespace {
 
 constexpr std::size_t kMaxRecordBytes = 4096;
+constexpr std::string_view kTemporaryPrefix = ".quorvel-";
+constexpr std::string_view kTemporarySuffix = ".part";
+constexpr std::string_view kRecordPrefix = "temporaries-";
+
+// This boot's id, as the kernel gives it (without dashes); "0" when it cannot be read.
+const std::string& bootId() {
+    static const std::string id = [] {
+        std::string text;
+        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[64];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+            for (ssize_t i = 0; i < got; ++i)
+                if ((buffer[i] >= '0' && buffer[i] <= '9') || (buffer[i] >= 'a' && buffer[i] <= 'f')) text += buffer[i];
+        }
+        return text.empty() ? std::string("0") : text;
+    }();
+    return id;
+}
+
+// The maker named in a temporary's (or a record's) name after prefix; false when the
+// name is not one of ours.
+bool makerOf(std::string_view name, std::string_view prefix, std::string& boot, long& pid) {
+    if (!name.starts_with(prefix)) return false;
+    name.remove_prefix(prefix.size());
+    const auto dash = name.find('-');
+    if (dash == std::string_view::npos || dash == 0) return false;
+    boot.assign(name.substr(0, dash));
+    for (const char c : boot)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    std::string_view rest = name.substr(dash + 1);
+    // A temporary's name goes on with its own number.
+    if (const auto next = rest.find('-'); next != std::string_view::npos) rest = rest.substr(0, next);
+    if (rest.empty() || rest.size() > 9) return false;
+    pid = 0;
+    for (const char c : rest) {
+        if (c < '0' || c > '9') return false;
+        pid = pid * 10 + (c - '0');
+    }
+    return pid > 0;
+}
+
+// The process is not running in this boot.
+bool makerGone(std::string_view boot, long pid) {
+    if (boot != bootId()) return true;
+    if (pid == static_cast<long>(::getpid())) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
 
 std::string absoluteFolder(const std::string& folder) {
     const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
     return real ? std::string(real.get()) : folder;
 }
 
-std::string makerText() { return detail::bootId() + "-" + std::to_string(::getpid()); }
+std::string makerText() { return bootId() + "-" + std::to_string(::getpid()); }
 
 // Records folder once per process and state folder (a forked child records its own).
 void recordFolder(const std::string& folder) {
@@ -37,10 +86,10 @@ void recordFolder(const std::string& folder) {
     const std::string absolute = absoluteFolder(folder);
     const auto key = std::make_tuple(::getpid(), state, absolute);
     if (state.empty() || absolute.size() > kMaxRecordBytes || recorded.contains(key)) return;
-    detail::StateFolder sf;
+    StateFolder sf;
     if (sf.open(state, true) != 0) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string name = std::string(detail::kRecordPrefix) + makerText() + "-" + std::to_string(counter++);
+        const std::string name = std::string(kRecordPrefix) + makerText() + "-" + std::to_string(counter++);
         int err = 0;
         const int fd = sf.openTrusted(name, O_WRONLY | O_CREAT | O_EXCL, err);
         if (fd < 0) {
@@ -65,12 +114,12 @@ void cleanFolder(const std::string& folder) {
     }
     while (const dirent* e = ::readdir(dir)) {
         const std::string_view name = e->d_name;
-        if (!name.ends_with(detail::kTemporarySuffix)) continue;
+        if (!name.ends_with(kTemporarySuffix)) continue;
         std::string boot;
         long pid = 0;
-        if (!detail::makerOf(name.substr(0, name.size() - detail::kTemporarySuffix.size()), detail::kTemporaryPrefix, boot,
+        if (!makerOf(name.substr(0, name.size() - kTemporarySuffix.size()), kTemporaryPrefix, boot,
                              pid) ||
-            !detail::makerGone(boot, pid))
+            !makerGone(boot, pid))
             continue;
         struct stat st {};
         if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
@@ -84,12 +133,12 @@ void cleanFolder(const std::string& folder) {
 std::string namedTemporary(const std::string& folder) {
     static unsigned counter = 0;
     recordFolder(folder);
-    return (folder == "/" ? "" : folder) + "/" + std::string(detail::kTemporaryPrefix) + makerText() + "-" +
-           std::to_string(counter++) + std::string(detail::kTemporarySuffix);
+    return (folder == "/" ? "" : folder) + "/" + std::string(kTemporaryPrefix) + makerText() + "-" +
+           std::to_string(counter++) + std::string(kTemporarySuffix);
 }
 
 void removeLeftoverTemporaries(const std::string& stateFolder) {
-    detail::StateFolder sf;
+    StateFolder sf;
     if (sf.open(stateFolder, false) != 0) return;
     const int fd = ::openat(sf.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -105,9 +154,9 @@ void removeLeftoverTemporaries(const std::string& stateFolder) {
         long pid = 0;
         // The record's own number follows its maker.
         const auto last = name.rfind('-');
-        if (last == std::string_view::npos || !detail::makerOf(name.substr(0, last), detail::kRecordPrefix, boot, pid))
+        if (last == std::string_view::npos || !makerOf(name.substr(0, last), kRecordPrefix, boot, pid))
             continue;
-        if (detail::makerGone(boot, pid)) gone.emplace_back(name);
+        if (makerGone(boot, pid)) gone.emplace_back(name);
     }
     ::closedir(dir);
     for (const std::string& name : gone) {
@@ -122,49 +171,4 @@ void removeLeftoverTemporaries(const std::string& stateFolder) {
     }
 }
 
-namespace detail {
-
-const std::string& bootId() {
-    static const std::string id = [] {
-        std::string text;
-        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[64];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            ::close(fd);
-            for (ssize_t i = 0; i < got; ++i)
-                if ((buffer[i] >= '0' && buffer[i] <= '9') || (buffer[i] >= 'a' && buffer[i] <= 'f')) text += buffer[i];
-        }
-        return text.empty() ? std::string("0") : text;
-    }();
-    return id;
-}
-
-bool makerOf(std::string_view name, std::string_view prefix, std::string& boot, long& pid) {
-    if (!name.starts_with(prefix)) return false;
-    name.remove_prefix(prefix.size());
-    const auto dash = name.find('-');
-    if (dash == std::string_view::npos || dash == 0) return false;
-    boot.assign(name.substr(0, dash));
-    for (const char c : boot)
-        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-    std::string_view rest = name.substr(dash + 1);
-    // A temporary's name goes on with its own number.
-    if (const auto next = rest.find('-'); next != std::string_view::npos) rest = rest.substr(0, next);
-    if (rest.empty() || rest.size() > 9) return false;
-    pid = 0;
-    for (const char c : rest) {
-        if (c < '0' || c > '9') return false;
-        pid = pid * 10 + (c - '0');
-    }
-    return pid > 0;
-}
-
-bool makerGone(std::string_view boot, long pid) {
-    if (boot != bootId()) return true;
-    if (pid == static_cast<long>(::getpid())) return false;
-    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-}  // namespace detail
 }  // namespace quorvel

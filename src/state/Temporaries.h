@@ -18,19 +18,4 @@ std::string namedTemporary(const std::string& folder);
 // maker is gone, then that process's records. Cheap when nothing was recorded.
 void removeLeftoverTemporaries(const std::string& stateFolder);
 
-namespace detail {
-
-// This boot's id, as the kernel gives it (without dashes); "0" when it cannot be read.
-const std::string& bootId();
-// The maker named in a temporary's (or a record's) name after prefix; false when the
-// name is not one of ours.
-bool makerOf(std::string_view name, std::string_view prefix, std::string& boot, long& pid);
-// The process is not running in this boot.
-bool makerGone(std::string_view boot, long pid);
-
-inline constexpr std::string_view kTemporaryPrefix = ".quorvel-";
-inline constexpr std::string_view kTemporarySuffix = ".part";
-inline constexpr std::string_view kRecordPrefix = "temporaries-";
-
-}  // namespace detail
 }  // namespace quorvel

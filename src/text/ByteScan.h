@@ -6,7 +6,7 @@
 #include <cstring>
 
 // Shared by the byte-structure checks: where the next byte >= 0x80 lies.
-namespace quorvel::charset::detail {
+namespace quorvel::charset {
 
 // The index of the first byte >= 0x80 in a word read from memory, given its high bits.
 inline std::size_t firstHighByte(std::uint64_t high) {
@@ -42,4 +42,4 @@ inline std::size_t skipAscii(const unsigned char* p, std::size_t i, std::size_t 
 // whose bytes so far are right, or a byte that cannot be there.
 enum class Scan { Whole, CutAtEnd, Invalid };
 
-}  // namespace quorvel::charset::detail
+}  // namespace quorvel::charset

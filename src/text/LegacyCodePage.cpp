@@ -15,7 +15,6 @@ namespace quorvel::charset {
 
 namespace {
 
-using detail::Scan;
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
@@ -118,7 +117,7 @@ Scan scanGb18030(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     for (;;) {
-        i = detail::skipAscii(p, i, n);
+        i = skipAscii(p, i, n);
         if (i == n) return Scan::Whole;
         // Two-byte characters, the common case, two at a time by table while four bytes
         // remain; ASCII between them one byte at a time until two in a row send the loop

@@ -13,7 +13,6 @@ namespace quorvel::charset {
 
 namespace {
 
-using detail::Scan;
 
 // For each lead byte: the sequence's length and the range of its second byte, which is
 // narrower after E0, ED, F0 and F4 (overlong forms, surrogates, past U+10FFFF).
@@ -42,7 +41,7 @@ bool isTrail(unsigned char b) { return (b & 0xC0) == 0x80; }
 // Character by character from i, where a character begins.
 Scan scanFrom(const unsigned char* p, std::size_t i, std::size_t n) {
     for (;;) {
-        i = detail::skipAscii(p, i, n);
+        i = skipAscii(p, i, n);
         if (i == n) return Scan::Whole;
         const Lead info = kLeads[p[i]];
         if (info.length == 0) return Scan::Invalid;

@@ -502,13 +502,13 @@ void stopMidInsertion(const TempDir& dir, const std::string& path, const std::st
         quorvel::setJournalFolder(dir / ".state");
         quorvel::InsertTarget target;
         if (quorvel::openForInsertion(path, target) != 0) return 1;
-        quorvel::detail::IoHooks hooks;
+        quorvel::journal::IoHooks hooks;
         hooks.killAt = 8;
         hooks.killAfterBytes = 100;
-        quorvel::detail::MoveTuning tuning;
+        quorvel::journal::MoveTuning tuning;
         tuning.chunkBytes = 1024;
         tuning.hooks = &hooks;
-        return quorvel::detail::insertIntoOpenFile(target, text, quorvel::InsertPlacement::Front, tuning);
+        return quorvel::insertIntoOpenFile(target, text, quorvel::InsertPlacement::Front, tuning);
     });
     ASSERT_EQ(status, -1);
 }

@@ -109,7 +109,7 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_EQ(content.entries[2].span.bytes, textA);
     EXPECT_EQ(content.entries[2].span.lengthBefore, 102u);
     EXPECT_EQ(content.entries[2].span.offset, 2u);
-    EXPECT_EQ(content.entries[2].span.oldHead, (detail::ContentCheck{4, 99}));
+    EXPECT_EQ(content.entries[2].span.oldHead, (journal::ContentCheck{4, 99}));
     EXPECT_EQ(content.entries[2].identity.ino, 8u);
     EXPECT_EQ(content.entries[3].to, moved);
     char cwd[4096];

@@ -1,3 +1,4 @@
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "InsertBytes.h"
 #include "InsertFile.h"
@@ -50,38 +51,38 @@ public:
         EXPECT_EQ(session.open(), 0);
     }
 
-    detail::MoveOutcome insert(const std::string& path, std::size_t offset, const std::string& text,
-                               const detail::MoveTuning& tuning = {}) {
+    journal::MoveOutcome insert(const std::string& path, std::size_t offset, const std::string& text,
+                               const journal::MoveTuning& tuning = {}) {
         const int fd = ::open(path.c_str(), O_RDWR);
         struct stat st {};
         EXPECT_EQ(::fstat(fd, &st), 0);
         EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
-        detail::EntryPlan plan;
+        journal::EntryPlan plan;
         FileFacts facts;
         EXPECT_EQ(factsOf(fd, facts), 0);
         plan.identity = facts.identity;
         plan.oldSize = static_cast<std::uint64_t>(st.st_size);
         plan.offset = offset;
-        const detail::MoveOutcome outcome =
-            detail::insertBytesAt(session.journal(), fd, plan, path, text, tuning);
+        const journal::MoveOutcome outcome =
+            journal::insertBytesAt(session.journal(), fd, plan, path, text, tuning);
         ::close(fd);
         return outcome;
     }
 
     // Takes text back out of the file at offset, as an undo does.
-    detail::MoveOutcome remove(const std::string& path, std::size_t offset, const std::string& text,
-                               const detail::MoveTuning& tuning = {}) {
+    journal::MoveOutcome remove(const std::string& path, std::size_t offset, const std::string& text,
+                               const journal::MoveTuning& tuning = {}) {
         const int fd = ::open(path.c_str(), O_RDWR);
         struct stat st {};
         EXPECT_EQ(::fstat(fd, &st), 0);
         EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
-        detail::EntryPlan plan;
+        journal::EntryPlan plan;
         FileFacts facts;
         EXPECT_EQ(factsOf(fd, facts), 0);
         plan.identity = facts.identity;
         plan.oldSize = static_cast<std::uint64_t>(st.st_size);
         plan.offset = offset;
-        const detail::MoveOutcome outcome = detail::removeBytesAt(session.journal(), fd, plan, path, text, tuning);
+        const journal::MoveOutcome outcome = journal::removeBytesAt(session.journal(), fd, plan, path, text, tuning);
         ::close(fd);
         return outcome;
     }
@@ -89,7 +90,7 @@ public:
     // Only when no folder is given: a forked child that dies would leave its own behind.
     std::unique_ptr<TempDir> state;
     const std::string folder;
-    detail::JournalSession session;
+    journal::JournalSession session;
 };
 
 constexpr std::size_t kSmallChunk = 7;
@@ -136,7 +137,7 @@ TEST_P(InsertBytesTable, ShiftsTheTailAndKeepsTheHead) {
     const std::string text = patterned(c.textLength, 3);
     const std::size_t offset = c.offset == kEnd ? c.fileLength : c.offset;
     writeFile(path, original);
-    const detail::MoveOutcome outcome = mover.insert(path, offset, text, {kSmallChunk, preallocate});
+    const journal::MoveOutcome outcome = mover.insert(path, offset, text, {kSmallChunk, preallocate});
     EXPECT_EQ(outcome.error, 0);
     EXPECT_FALSE(outcome.unfinished);
     EXPECT_EQ(readFile(path), inserted(original, offset, text));
@@ -154,7 +155,7 @@ TEST_P(InsertBytesTable, RemovalTakesTheInsertedBytesBackOut) {
     const std::string text = patterned(c.textLength, 3);
     const std::size_t offset = c.offset == kEnd ? c.fileLength : c.offset;
     writeFile(path, inserted(original, offset, text));
-    const detail::MoveOutcome outcome = mover.remove(path, offset, text, {kSmallChunk, preallocate});
+    const journal::MoveOutcome outcome = mover.remove(path, offset, text, {kSmallChunk, preallocate});
     EXPECT_EQ(outcome.error, 0);
     EXPECT_FALSE(outcome.unfinished);
     EXPECT_FALSE(outcome.othersChanged);
@@ -175,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(SmallChunks, InsertBytesTable,
 
 // The real chunk size: files just past one and two chunks.
 TEST(InsertBytes, FilesLargerThanTheChunk) {
-    constexpr std::size_t chunk = detail::kMoveChunkBytes;
+    constexpr std::size_t chunk = journal::kMoveChunkBytes;
     for (const std::size_t length : {chunk, chunk + 1, 2 * chunk + 3}) {
         SCOPED_TRACE(length);
         TempDir dir;
@@ -204,7 +205,7 @@ TEST(InsertBytes, SizeLimitFailsBeforeAnyByteMoves) {
         const char* name;
         std::size_t fileLength;
         std::size_t offset;
-        detail::MoveTuning tuning;
+        journal::MoveTuning tuning;
     };
     // The limit also binds the journal: its writes stay below it here.
     const Limit limits[] = {
@@ -226,7 +227,7 @@ TEST(InsertBytes, SizeLimitFailsBeforeAnyByteMoves) {
             const rlim_t max = limit.fileLength + text.size() - 1;
             const rlimit rl{max, max};
             if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 100;
-            const detail::MoveOutcome outcome = mover.insert(path, limit.offset, text, limit.tuning);
+            const journal::MoveOutcome outcome = mover.insert(path, limit.offset, text, limit.tuning);
             return outcome.unfinished ? 101 : outcome.error;
         });
         EXPECT_EQ(status, EFBIG);
@@ -239,7 +240,7 @@ struct Shape {
     std::size_t fileLength;
     std::size_t offset;
     std::size_t textLength;
-    detail::MoveTuning tuning;
+    journal::MoveTuning tuning;
 };
 
 // Small pieces so that every kind of write (entry, slot, record, move, text) is hit.
@@ -253,7 +254,7 @@ const Shape kShapes[] = {
 };
 
 // What a mover does to the file at path, with the tuning given (a test's hooks in it).
-using Act = std::function<detail::MoveOutcome(Mover& mover, const std::string& path, const detail::MoveTuning&)>;
+using Act = std::function<journal::MoveOutcome(Mover& mover, const std::string& path, const journal::MoveTuning&)>;
 
 // Every report list that says the entry was settled one way or the other.
 std::size_t settled(const RecoveryReport& r) {
@@ -275,13 +276,13 @@ int failAtEveryWrite(const Shape& shape, bool stays, const std::string& before, 
         SCOPED_TRACE(failing);
         writeFile(path, before);
         Mover mover;
-        detail::IoHooks hooks;
+        journal::IoHooks hooks;
         hooks.failAt = failing;
         hooks.failAll = stays;
         hooks.failErrno = stays ? ENOSPC : EIO;
-        detail::MoveTuning tuning = shape.tuning;
+        journal::MoveTuning tuning = shape.tuning;
         tuning.hooks = &hooks;
-        const detail::MoveOutcome outcome = act(mover, path, tuning);
+        const journal::MoveOutcome outcome = act(mover, path, tuning);
         if (outcome.error == 0) break;  // every write before this one was tried
         EXPECT_TRUE(outcome.error == hooks.failErrno || outcome.error == kNoRoomForJournal) << outcome.error;
         if (!outcome.unfinished) {
@@ -327,10 +328,10 @@ Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::
                 const std::string folder = state / "state";
                 const int status = test::exitStatusInChild([&] {
                     Mover mover(folder);
-                    detail::IoHooks hooks;
+                    journal::IoHooks hooks;
                     hooks.killAt = killAt;
                     hooks.killAfterBytes = prefix;
-                    detail::MoveTuning tuning = shape.tuning;
+                    journal::MoveTuning tuning = shape.tuning;
                     tuning.hooks = &hooks;
                     return act(mover, path, tuning).error;
                 });
@@ -344,12 +345,12 @@ Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::
                 if (recoveryKill >= 0) {
                     const std::vector<std::string> names = journalsIn(folder);
                     recoveryKilled = test::exitStatusInChild([&] {
-                                         detail::IoHooks hooks;
+                                         journal::IoHooks hooks;
                                          hooks.killAt = recoveryKill;
                                          hooks.killAfterBytes = prefix;
                                          RecoveryReport report;
                                          for (const std::string& name : names)
-                                             detail::recoverJournal(folder, name, false, true, report, &hooks);
+                                             journal::recoverJournal(folder, name, false, true, report, &hooks);
                                          return 0;
                                      }) == -1;
                 }
@@ -370,8 +371,8 @@ Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::
     return seen;
 }
 
-detail::MoveOutcome insertAt(Mover& mover, const std::string& path, const Shape& shape, const std::string& text,
-                             const detail::MoveTuning& tuning) {
+journal::MoveOutcome insertAt(Mover& mover, const std::string& path, const Shape& shape, const std::string& text,
+                             const journal::MoveTuning& tuning) {
     return mover.insert(path, shape.offset, text, tuning);
 }
 
@@ -386,7 +387,7 @@ TEST(InsertBytes, WriteFailureAtAnyPointEndsOldOrNew) {
             const std::string text = patterned(shape.textLength, 9);
             const int finishedLater = failAtEveryWrite(
                 shape, stays, original, inserted(original, shape.offset, text),
-                [&](Mover& m, const std::string& path, const detail::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
+                [&](Mover& m, const std::string& path, const journal::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
             if (shape.fileLength - shape.offset > 2 * kSmallChunk && shape.tuning.chunkBytes == kSmallChunk) {
                 EXPECT_GT(finishedLater, 0);
             }
@@ -403,7 +404,7 @@ TEST(InsertBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
         const std::string text = patterned(shape.textLength, 9);
         const Seen seen = killAtEveryWrite(
             shape, original, inserted(original, shape.offset, text),
-            [&](Mover& m, const std::string& path, const detail::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
+            [&](Mover& m, const std::string& path, const journal::MoveTuning& t) { return insertAt(m, path, shape, text, t); });
         // An append is always cut back; a front insertion is finished once bytes moved.
         if (shape.offset != shape.fileLength) {
             EXPECT_GT(seen.after, 0);
@@ -432,7 +433,7 @@ TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
             const std::string path = dir / "f";
             writeFile(path, original);
             Mover mover;
-            detail::IoHooks hooks;
+            journal::IoHooks hooks;
             hooks.changeAt = changeAt;
             struct stat file {};
             ASSERT_EQ(::stat(path.c_str(), &file), 0);
@@ -446,9 +447,9 @@ TEST(InsertBytes, AnotherProgramsAppendIsNeverOverwritten) {
                 ::close(other);
                 appended = true;
             };
-            detail::MoveTuning tuning = shape.tuning;
+            journal::MoveTuning tuning = shape.tuning;
             tuning.hooks = &hooks;
-            const detail::MoveOutcome outcome = mover.insert(path, shape.offset, text, tuning);
+            const journal::MoveOutcome outcome = mover.insert(path, shape.offset, text, tuning);
             if (hooks.writes <= changeAt) break;  // the insertion ended before this write
             if (!appended) continue;
             const std::string now = readFile(path);
@@ -490,7 +491,7 @@ TEST(InsertBytes, KilledBeforeTheLandingIsRecordedKeepsOthersBytes) {
             const std::string folder = dir / "state";
             const int status = test::exitStatusInChild([&] {
                 Mover mover(folder);
-                detail::IoHooks hooks;
+                journal::IoHooks hooks;
                 hooks.changeAt = 1;
                 hooks.change = [&](int) {
                     const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
@@ -499,7 +500,7 @@ TEST(InsertBytes, KilledBeforeTheLandingIsRecordedKeepsOthersBytes) {
                 };
                 hooks.killAt = killAt;
                 hooks.killAfterBytes = prefix;
-                detail::MoveTuning tuning = shape.tuning;
+                journal::MoveTuning tuning = shape.tuning;
                 tuning.hooks = &hooks;
                 return mover.insert(path, shape.offset, text, tuning).error;
             });
@@ -528,16 +529,16 @@ TEST(InsertBytes, AnotherProgramsAppendIsToldAsARemark) {
         setJournalFolder(dir / "state");
         InsertTarget target;
         ASSERT_EQ(openForInsertion(path, target), 0);
-        detail::IoHooks hooks;
+        journal::IoHooks hooks;
         hooks.changeAt = 1;  // before the growth
         hooks.change = [&](int) {
             const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
             ASSERT_EQ(::write(other, "!", 1), 1);
             ::close(other);
         };
-        detail::MoveTuning tuning;
+        journal::MoveTuning tuning;
         tuning.hooks = &hooks;
-        EXPECT_EQ(detail::insertIntoOpenFile(target, "T", placement, tuning), kDoneButChangedMeanwhile);
+        EXPECT_EQ(insertIntoOpenFile(target, "T", placement, tuning), kDoneButChangedMeanwhile);
         EXPECT_EQ(readFile(path), placement == InsertPlacement::Front ? "Told!" : "old!T");
         ASSERT_EQ(target.close(), 0);
         closeProcessJournal();
@@ -558,7 +559,7 @@ TEST(RemoveBytes, WriteFailureAtAnyPointEndsWithOrWithoutTheBytes) {
             const std::string original = patterned(shape.fileLength);
             const std::string text = patterned(shape.textLength, 9);
             (void)failAtEveryWrite(shape, stays, inserted(original, shape.offset, text), original,
-                                   [&](Mover& m, const std::string& path, const detail::MoveTuning& t) {
+                                   [&](Mover& m, const std::string& path, const journal::MoveTuning& t) {
                                        return m.remove(path, shape.offset, text, t);
                                    });
         }
@@ -574,7 +575,7 @@ TEST(RemoveBytes, KillAtAnyPointEndsWithOrWithoutTheBytesAfterRecovery) {
         const std::string original = patterned(shape.fileLength);
         const std::string text = patterned(shape.textLength, 9);
         const Seen seen = killAtEveryWrite(shape, inserted(original, shape.offset, text), original,
-                                           [&](Mover& m, const std::string& path, const detail::MoveTuning& t) {
+                                           [&](Mover& m, const std::string& path, const journal::MoveTuning& t) {
                                                return m.remove(path, shape.offset, text, t);
                                            });
         EXPECT_GT(seen.before, 0);
@@ -599,7 +600,7 @@ TEST(RemoveBytes, AnotherProgramsAppendMovesWithTheRest) {
             struct stat file {};
             ASSERT_EQ(::stat(path.c_str(), &file), 0);
             bool appended = false;
-            detail::IoHooks hooks;
+            journal::IoHooks hooks;
             hooks.changeAt = changeAt;
             hooks.change = [&](int) {
                 const int other = ::open(path.c_str(), O_WRONLY | O_APPEND);
@@ -607,9 +608,9 @@ TEST(RemoveBytes, AnotherProgramsAppendMovesWithTheRest) {
                 ::close(other);
                 appended = true;
             };
-            detail::MoveTuning tuning = shape.tuning;
+            journal::MoveTuning tuning = shape.tuning;
             tuning.hooks = &hooks;
-            const detail::MoveOutcome outcome = mover.remove(path, shape.offset, text, tuning);
+            const journal::MoveOutcome outcome = mover.remove(path, shape.offset, text, tuning);
             if (!appended) break;  // the removal ended before this write
             EXPECT_EQ(outcome.error, 0);
             EXPECT_FALSE(outcome.unfinished);

@@ -1,3 +1,4 @@
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FitCases.h"
 #include "InsertBytes.h"
@@ -79,7 +80,7 @@ inline std::string v1Journal(const V1Entry& e, const std::string& path, const st
     h.textLength = e.textLength == kAuto ? text.size() : e.textLength;
     h.savedLength = e.savedLength == kAuto ? saved.size() : e.savedLength;
     h.growth = e.growth == kAuto ? text.size() : e.growth;
-    h.check = detail::hashBytes(detail::hashBytes(detail::hashBytes(detail::hashBytes(2, bytes(h)), path), text), saved);
+    h.check = journal::hashBytes(journal::hashBytes(journal::hashBytes(journal::hashBytes(2, bytes(h)), path), text), saved);
     std::string out(4096, '\0');
     if (records > 0) {
         r.magic = 0x51564a5253544550ULL;
@@ -88,7 +89,7 @@ inline std::string v1Journal(const V1Entry& e, const std::string& path, const st
         r.cut = 5;
         r.end = 20;
         r.slotOffset = 8192;
-        r.check = detail::hashBytes(1, bytes(r));
+        r.check = journal::hashBytes(1, bytes(r));
         out.replace(0, sizeof r, bytes(r));
     }
     out += std::string(bytes(h)) + path + text + saved;
@@ -119,13 +120,13 @@ void killMidInsertion(const std::string& folder, const std::string& path, const 
         setJournalFolder(folder);
         InsertTarget target;
         if (openForInsertion(path, target) != 0) return 1;
-        detail::IoHooks hooks;
+        journal::IoHooks hooks;
         hooks.killAt = 8;
         hooks.killAfterBytes = 100;
-        detail::MoveTuning tuning;
+        journal::MoveTuning tuning;
         tuning.chunkBytes = kChunk;
         tuning.hooks = &hooks;
-        return detail::insertIntoOpenFile(target, text, InsertPlacement::Front, tuning);
+        return insertIntoOpenFile(target, text, InsertPlacement::Front, tuning);
     });
     ASSERT_EQ(status, -1);
 }
@@ -579,14 +580,14 @@ TEST(FullDisk, MidMoveFailureIsFinishedAtOnceOrAtTheNextStart) {
         setJournalFolder(folder);
         InsertTarget target;
         ASSERT_EQ(openForInsertion(path, target), 0);
-        detail::IoHooks hooks;
+        journal::IoHooks hooks;
         hooks.failAt = 9;  // a few pieces moved
         hooks.failAll = stays;
         hooks.failErrno = ENOSPC;
-        detail::MoveTuning tuning;
+        journal::MoveTuning tuning;
         tuning.chunkBytes = kChunk;
         tuning.hooks = &hooks;
-        const int error = detail::insertIntoOpenFile(target, kText, InsertPlacement::Front, tuning);
+        const int error = insertIntoOpenFile(target, kText, InsertPlacement::Front, tuning);
         ASSERT_EQ(target.close(), 0);
         closeProcessJournal();
         if (!stays) {

@@ -1,4 +1,5 @@
 #include "FakeInsertControls.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "History.h"
 #include "Insertion.h"

@@ -1,6 +1,7 @@
 #include "Mp3Rename.h"
 
 #include "FailingFileSystem.h"
+#include "FailureReasons.h"
 #include "FileFailure.h"
 #include "FolderContents.h"
 #include "ListTexts.h"

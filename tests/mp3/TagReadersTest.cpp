@@ -1,7 +1,7 @@
+#include "ByteSource.h"
 #include "FileReaders.h"
 #include "OrdinaryUser.h"
 #include "TagBuilder.h"
-#include "TagFile.h"
 #include "TagReaders.h"
 #include "TagText.h"
 

@@ -142,9 +142,9 @@ TEST(WriteIni, AKilledWritesTemporaryIsRemovedByTheNextStart) {
     const std::string state = dir / "state";
     const int status = test::exitStatusInChild([&] {
         ::setenv("QUORVEL_STATE_DIR", state.c_str(), 1);
-        detail::IniTuning tuning;
+        IniTuning tuning;
         tuning.beforeRename = [] { ::kill(::getpid(), SIGKILL); };
-        return detail::writeIniValue(path, kSkinSection, kSkinKey, "new.she", tuning);
+        return writeIniValue(path, kSkinSection, kSkinKey, "new.she", tuning);
     });
     EXPECT_EQ(status, -1);
     EXPECT_EQ(readFile(path), "[皮肤]\n值=old.she\n");

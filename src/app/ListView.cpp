@@ -1,4 +1,4 @@
-#include "ListInput.h"
+#include "ListView.h"
 
 #include "QtDesktop.h"
 
@@ -39,13 +39,13 @@ public:
 
 }  // namespace
 
-ListInput::ListInput(QWidget* parent) : QListView(parent) {
+ListView::ListView(QWidget* parent) : QListView(parent) {
     setItemDelegate(new EvenRows(this));
     setContextMenuPolicy(Qt::PreventContextMenu);
     viewport()->setContextMenuPolicy(Qt::PreventContextMenu);
 }
 
-void ListInput::focusInEvent(QFocusEvent* event) {
+void ListView::focusInEvent(QFocusEvent* event) {
     // Qt makes the first entry current when the focus arrives by the keyboard; the user has
     // chosen nothing yet, so the list stays without a current entry.
     const bool hadCurrent = currentIndex().isValid();
@@ -59,7 +59,7 @@ void ListInput::focusInEvent(QFocusEvent* event) {
     }
 }
 
-void ListInput::keyPressEvent(QKeyEvent* event) {
+void ListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Menu) {
         emit popupRequested();
         return;
@@ -67,13 +67,13 @@ void ListInput::keyPressEvent(QKeyEvent* event) {
     QListView::keyPressEvent(event);
 }
 
-void ListInput::mousePressEvent(QMouseEvent* event) {
+void ListView::mousePressEvent(QMouseEvent* event) {
     // The right button neither moves the current entry nor ticks.
     if (event->button() == Qt::RightButton) return;
     QListView::mousePressEvent(event);
 }
 
-void ListInput::mouseReleaseEvent(QMouseEvent* event) {
+void ListView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) {
         emit popupRequested();
         return;
@@ -81,18 +81,18 @@ void ListInput::mouseReleaseEvent(QMouseEvent* event) {
     QListView::mouseReleaseEvent(event);
 }
 
-void ListInput::mouseDoubleClickEvent(QMouseEvent* event) {
+void ListView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::RightButton) return;
     QListView::mouseDoubleClickEvent(event);
 }
 
-void ListInput::restoreCurrent(int row) {
+void ListView::restoreCurrent(int row) {
     quiet_ = true;
     setCurrentIndex(row >= 0 ? model()->index(row, 0) : QModelIndex());
     quiet_ = false;
 }
 
-void ListInput::acceptFileDrops() {
+void ListView::acceptFileDrops() {
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
 }
@@ -114,18 +114,18 @@ bool takeAsCopy(QDropEvent* event) {
 
 }  // namespace
 
-void ListInput::dragEnterEvent(QDragEnterEvent* event) { takeAsCopy(event); }
+void ListView::dragEnterEvent(QDragEnterEvent* event) { takeAsCopy(event); }
 
-void ListInput::dragMoveEvent(QDragMoveEvent* event) { takeAsCopy(event); }
+void ListView::dragMoveEvent(QDragMoveEvent* event) { takeAsCopy(event); }
 
-void ListInput::dropEvent(QDropEvent* event) {
+void ListView::dropEvent(QDropEvent* event) {
     if (!takeAsCopy(event)) return;
     // The raw list, not QMimeData::urls(): a name that is not UTF-8 keeps its bytes.
     const QByteArray list = event->mimeData()->data(kUriList);
     emit filesDropped(localPathListOfUriList(list.toStdString()));
 }
 
-void ListInput::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QListView::currentChanged(current, previous);
     if (!quiet_) emit currentChosen(current.isValid() ? current.row() : -1);
 }

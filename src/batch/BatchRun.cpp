@@ -1,5 +1,7 @@
 #include "BatchRun.h"
 
+#include "FailureReasons.h"
+
 #include <algorithm>
 
 namespace quorvel {

@@ -23,7 +23,7 @@ namespace quorvel {
 
 namespace {
 
-using detail::CopyTuning;
+using posix::CopyTuning;
 
 // Retries a call interrupted by a signal.
 template <typename F>
@@ -180,7 +180,7 @@ bool changedSince(const struct stat& before, const struct stat& now) {
 
 }  // namespace
 
-namespace detail {
+namespace posix {
 
 int renameNoReplace(const std::string& from, const std::string& to) {
     const int err = renameat2NoReplace(from, to);
@@ -267,7 +267,7 @@ int copyNoReplace(const std::string& from, const std::string& to, const CopyTuni
     return err;
 }
 
-}  // namespace detail
+}  // namespace posix
 
 bool PosixFileSystem::exists(const std::string& path) {
     struct stat st {};
@@ -330,14 +330,14 @@ int PosixFileSystem::listFolder(const std::string& folder, std::vector<FolderEnt
 }
 
 int PosixFileSystem::copyNoReplace(const std::string& from, const std::string& to) {
-    return detail::copyNoReplace(from, to, detail::CopyTuning{});
+    return posix::copyNoReplace(from, to, posix::CopyTuning{});
 }
 
 int PosixFileSystem::moveNoReplace(const std::string& from, const std::string& to, FileStatus* moved) {
-    return detail::moveNoReplace(from, to, detail::CopyTuning{}, moved);
+    return posix::moveNoReplace(from, to, posix::CopyTuning{}, moved);
 }
 
-namespace detail {
+namespace posix {
 
 int moveNoReplace(const std::string& from, const std::string& to, const CopyTuning& copyTuning, FileStatus* moved) {
     // One look at the entry: its kind for the move, its identity for the caller (a move on one
@@ -348,7 +348,7 @@ int moveNoReplace(const std::string& from, const std::string& to, const CopyTuni
         return errno;
     struct stat st = statOf(sx);
     if (S_ISDIR(st.st_mode)) return EISDIR;
-    const int err = detail::renameNoReplace(from, to);
+    const int err = posix::renameNoReplace(from, to);
     if (err == 0 && moved != nullptr) *moved = statusOf(sx);
     if (err != EXDEV) return err;
     // Another volume: a complete, flushed copy gets its name first; only then does the source go.
@@ -375,7 +375,7 @@ int moveNoReplace(const std::string& from, const std::string& to, const CopyTuni
     return 0;
 }
 
-}  // namespace detail
+}  // namespace posix
 
 int PosixFileSystem::remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 

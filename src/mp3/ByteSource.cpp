@@ -1,4 +1,4 @@
-#include "TagFile.h"
+#include "ByteSource.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -25,7 +25,7 @@
 namespace quorvel {
 namespace {
 
-using detail::CopyTuning;
+using posix::CopyTuning;
 using test::readFile;
 using test::TempDir;
 using test::writeFile;
@@ -58,7 +58,7 @@ TEST_P(EveryCopyWay, CopiesBytesModeAndTimeAndRefusesAnExistingTarget) {
     const std::string content = test::patterned(3 << 20, 5);
     writeFile(dir / "a", content);
     ::chmod((dir / "a").c_str(), 0751);
-    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "b", tuning()), 0);
+    EXPECT_EQ(posix::copyNoReplace(dir / "a", dir / "b", tuning()), 0);
     EXPECT_EQ(readFile(dir / "b"), content);
     struct stat a {}, b {};
     ::stat((dir / "a").c_str(), &a);
@@ -68,7 +68,7 @@ TEST_P(EveryCopyWay, CopiesBytesModeAndTimeAndRefusesAnExistingTarget) {
     EXPECT_EQ(b.st_mtim.tv_nsec, a.st_mtim.tv_nsec);
 
     writeFile(dir / "c", "keep");
-    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "c", tuning()), EEXIST);
+    EXPECT_EQ(posix::copyNoReplace(dir / "a", dir / "c", tuning()), EEXIST);
     EXPECT_EQ(readFile(dir / "c"), "keep");
     EXPECT_THAT(namesIn(dir.path()), ::testing::ElementsAre("a", "b", "c"));
 }
@@ -77,7 +77,7 @@ TEST_P(EveryCopyWay, AFailedWriteLeavesNoTargetAndNothingBeside) {
     writeFile(dir / "a", test::patterned(2 << 20));
     CopyTuning t = tuning();
     t.failingWrite = 3;
-    EXPECT_EQ(detail::copyNoReplace(dir / "a", dir / "b", t), ENOSPC);
+    EXPECT_EQ(posix::copyNoReplace(dir / "a", dir / "b", t), ENOSPC);
     EXPECT_THAT(namesIn(dir.path()), ::testing::ElementsAre("a"));
 }
 
@@ -87,10 +87,10 @@ INSTANTIATE_TEST_SUITE_P(Copy, EveryCopyWay, ::testing::ValuesIn(kWays),
 TEST(CopyNoReplace, OnlyRegularFilesAreCopied) {
     TempDir dir;
     ::mkdir((dir / "folder").c_str(), 0755);
-    EXPECT_EQ(detail::copyNoReplace(dir / "folder", dir / "x", {}), EISDIR);
-    EXPECT_EQ(detail::copyNoReplace("/dev/null", dir / "x", {}), EINVAL);
-    EXPECT_EQ(detail::copyNoReplace(dir / "missing", dir / "x", {}), ENOENT);
-    EXPECT_EQ(detail::copyNoReplace(dir / "folder", dir / "folder2", {}), EISDIR);
+    EXPECT_EQ(posix::copyNoReplace(dir / "folder", dir / "x", {}), EISDIR);
+    EXPECT_EQ(posix::copyNoReplace("/dev/null", dir / "x", {}), EINVAL);
+    EXPECT_EQ(posix::copyNoReplace(dir / "missing", dir / "x", {}), ENOENT);
+    EXPECT_EQ(posix::copyNoReplace(dir / "folder", dir / "folder2", {}), EISDIR);
     EXPECT_FALSE(test::exists(dir / "x"));
 }
 
@@ -106,7 +106,7 @@ TEST(CopyNoReplace, AFileThatClaimsNoLengthIsCopiedToItsEnd) {
         t.unnamedFile = way.unnamed;
         t.kernelCopy = way.kernel;
         const std::string target = dir / way.name;
-        EXPECT_EQ(detail::copyNoReplace(source, target, t), 0);
+        EXPECT_EQ(posix::copyNoReplace(source, target, t), 0);
         EXPECT_EQ(readFile(target), content);
     }
 }
@@ -132,7 +132,7 @@ TEST(CopyNoReplace, AKilledCopyLeavesNoPartialTargetAndNoLeftoverAfterTheNextSta
                 CopyTuning t;
                 t.unnamedFile = unnamed;
                 t.kernelCopy = false;  // plain writes are slow enough to be caught mid-way
-                ::_exit(detail::copyNoReplace(dir / "a", dir / "b", t));
+                ::_exit(posix::copyNoReplace(dir / "a", dir / "b", t));
             }
             ::usleep(static_cast<useconds_t>(delayUs));
             ::kill(child, SIGKILL);
@@ -182,7 +182,7 @@ TEST(MoveNoReplace, RenamesOnOneVolumeAndNeverReplaces) {
     EXPECT_EQ(fs.moveNoReplace(dir / "missing", dir / "d"), ENOENT);
     // The fallback for file systems without RENAME_NOREPLACE behaves the same.
     ASSERT_EQ(::symlink("c", (dir / "link").c_str()), 0);
-    EXPECT_EQ(detail::renameNoReplace(dir / "c", dir / "b"), EEXIST);
+    EXPECT_EQ(posix::renameNoReplace(dir / "c", dir / "b"), EEXIST);
     EXPECT_EQ(fs.moveNoReplace(dir / "link", dir / "link2"), 0);
     EXPECT_EQ(readFile(dir / "link2"), "a");
 }
@@ -208,16 +208,16 @@ TEST(MoveNoReplace, AcrossVolumesCopiesThenRemovesAndFailsWhole) {
     CopyTuning failing;
     failing.kernelCopy = false;
     failing.failingWrite = 2;
-    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", failing), ENOSPC);
+    EXPECT_EQ(posix::moveNoReplace(dir / "a", target + "/a", failing), ENOSPC);
     EXPECT_EQ(readFile(dir / "a"), content);
     EXPECT_TRUE(namesIn(target).empty());
 
     writeFile(target + "/taken", "keep");
-    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/taken", {}), EEXIST);
+    EXPECT_EQ(posix::moveNoReplace(dir / "a", target + "/taken", {}), EEXIST);
     EXPECT_EQ(readFile(target + "/taken"), "keep");
 
     FileStatus moved;
-    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", {}, &moved), 0);
+    EXPECT_EQ(posix::moveNoReplace(dir / "a", target + "/a", {}, &moved), 0);
     EXPECT_EQ(readFile(target + "/a"), content);
     // The copy is the file now: its own identity is told.
     struct stat copy {};
@@ -283,7 +283,7 @@ public:
 
 TEST_P(ChangedSource, ACopyNeverPassesOffAMixOfOldAndNewBytes) {
     makeSource();
-    const int err = detail::copyNoReplace(dir / "a", dir / "b", changingMidway());
+    const int err = posix::copyNoReplace(dir / "a", dir / "b", changingMidway());
     const std::string now = changed();
     if (GetParam().copyStale) {
         EXPECT_EQ(err, kChangedMeanwhile);
@@ -301,7 +301,7 @@ TEST_P(ChangedSource, AMoveAcrossVolumesNeverRemovesWhatItDidNotCopy) {
     const std::string target = other + "/quorvel-changed-test-" + std::to_string(::getpid());
     ::mkdir(target.c_str(), 0755);
     makeSource();
-    EXPECT_EQ(detail::moveNoReplace(dir / "a", target + "/a", changingMidway()), kChangedMeanwhile);
+    EXPECT_EQ(posix::moveNoReplace(dir / "a", target + "/a", changingMidway()), kChangedMeanwhile);
     EXPECT_NE(readFile(dir / "a"), content);
     EXPECT_TRUE(namesIn(target).empty());
     std::error_code ignored;

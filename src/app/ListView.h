@@ -10,10 +10,10 @@ namespace quorvel {
 // The list 选择列表框1 and what the user does to it: the right button and the context-menu
 // key ask for the popup menu without moving the current entry or a tick, a double click
 // opens the entry, and only the user's own choice makes an entry current.
-class ListInput : public QListView {
+class ListView : public QListView {
     Q_OBJECT
 public:
-    explicit ListInput(QWidget* parent = nullptr);
+    explicit ListView(QWidget* parent = nullptr);
     // Shows row as current again after the rows were rebuilt; the user chose nothing new.
     void restoreCurrent(int row);
     // From now on files dropped on the list are handed over by filesDropped.

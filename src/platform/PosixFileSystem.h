@@ -30,7 +30,7 @@ public:
     long nameLimit(const std::string& folder) override;
 };
 
-namespace detail {
+namespace posix {
 
 // How copyNoReplace is carried out; tests switch off what a file system may lack.
 struct CopyTuning {
@@ -51,5 +51,5 @@ struct CopyTuning {
 // RENAME_NOREPLACE (a hard link plus unlink, else a check and a rename).
 [[nodiscard]] int renameNoReplace(const std::string& from, const std::string& to);
 
-}  // namespace detail
+}  // namespace posix
 }  // namespace quorvel
