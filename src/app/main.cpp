@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
 
     // Insertions an earlier process left half done are finished or undone before anything else.
     const quorvel::RecoveryReport recovery = quorvel::recoverInterruptedInsertions();
-    const std::string recovered = quorvel::recoveryMessage(recovery);
 
     quorvel::PosixFileSystem posix;
     // A file an insertion left unsettled is not moved, copied or deleted.
@@ -52,8 +51,11 @@ int main(int argc, char** argv) {
     quorvel::MainWindow window(startup, {files, desktop, quorvel::companionImage()});
     window.move(50, 50);
     window.show();
-    if (!recovered.empty())
-        QTimer::singleShot(0, &window, [&window, &recovered, &recovery] {
+    if (!recovery.nothingToTell())
+        QTimer::singleShot(0, &window, [&window, &recovery] {
+            // Names in the legacy code page read as the list shows them.
+            const std::string recovered = quorvel::recoveryMessage(
+                recovery, [&window](const std::string& path) { return window.feedback().displayPath(path); });
             if (!quorvel::reportKeepsEntries(recovery)) {
                 window.feedback().showMessage(recovered, quorvel::MessageIcon::Information, quorvel::kRecoveryTitle);
                 return;

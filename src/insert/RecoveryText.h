@@ -5,13 +5,16 @@
 
 #include "Recovery.h"
 
+#include <functional>
 #include <string>
 
 namespace quorvel {
 
 // The text for the user, empty when nothing needs telling. Its first line names an unsafe
-// state folder when there is one.
-std::string recoveryMessage(const RecoveryReport& report);
+// state folder when there is one. shown turns a path into the form the user reads (the window
+// decodes names in the legacy code page); without it paths are given as they are.
+std::string recoveryMessage(const RecoveryReport& report,
+                            const std::function<std::string(const std::string&)>& shown = {});
 
 // One line: the state folder is not the user's alone, so nothing was settled and nothing
 // will be journalled.

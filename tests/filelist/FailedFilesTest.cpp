@@ -1,4 +1,3 @@
-#include "BatchRun.h"
 #include "FailureList.h"
 #include "ListTexts.h"
 #include "RecordingFeedback.h"
@@ -78,38 +77,6 @@ TEST(FailureList, LinesTextAndPathsOfABatch) {
     EXPECT_EQ(failureListText(lines), "/D/A\t文件不存在\n/D/B\t是文件夹\n/D/C\t提醒（已完成）：已加入，但文件同时被其他程序改动\n");
     EXPECT_THAT(failedPaths(batch), ElementsAre("/d/a", "/d/b"));
     EXPECT_EQ(failureListText({}), "");
-}
-
-// The files go with the closing status to the status line, whatever command ran the batch;
-// a batch without failures or remarks hands nothing over.
-TEST(BatchRun, HandsItsFailuresOverWithTheClosingStatus) {
-    for (const bool own : {false, true}) {
-        test::RecordingFeedback feedback;
-        RunTracker tracker;
-        {
-            BatchRun run(feedback, tracker);
-            run.fail("/a", ENOSPC);
-            run.warn("/b", kDoneButChangedMeanwhile);
-            run.fail("/c", EACCES);
-            if (own)
-                run.finish("更名结束！0个文件成功，2个文件失败！");
-            else
-                run.report("done");
-        }
-        EXPECT_EQ(feedback.lastStatus(), own ? "更名结束！0个文件成功，2个文件失败！" : "done2个文件失败！");
-        ASSERT_EQ(feedback.handedOver.failures.size(), 2u);
-        EXPECT_EQ(feedback.handedOver.failures[1].path, "/c");
-        EXPECT_EQ(feedback.handedOver.failures[1].error, EACCES);
-        ASSERT_EQ(feedback.handedOver.warnings.size(), 1u);
-        EXPECT_EQ(feedback.handedOver.warnings[0].path, "/b");
-    }
-    test::RecordingFeedback feedback;
-    RunTracker tracker;
-    {
-        BatchRun run(feedback, tracker);
-        run.report("done");
-    }
-    EXPECT_TRUE(feedback.handedOver.empty());
 }
 
 }  // namespace

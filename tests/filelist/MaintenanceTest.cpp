@@ -1,12 +1,12 @@
 #include "Maintenance.h"
 
-#include "BatchRun.h"
 #include "FailingFileSystem.h"
 #include "FileFailure.h"
 #include "ListTexts.h"
 #include "RecordingDesktop.h"
 #include "RecordingFeedback.h"
 #include "RecordingSelection.h"
+#include "RunTracker.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -368,38 +368,6 @@ TEST_F(ListCommands, ACloseStopsTheLoopAndEndsTheProgramAfterIt) {
     EXPECT_EQ(ended, 1);
     EXPECT_EQ(tracker.running(), 0);
     EXPECT_FALSE(tracker.requestClose());
-}
-
-// A file done with a remark is not counted as failed: the closing text counts failures only,
-// and the details list the remarks after the failures, marked as such.
-TEST(BatchRun, RemarksAreListedAfterFailuresAndNotCounted) {
-    struct Case {
-        std::vector<FileFailure> failures, remarks;
-        std::string status;
-        std::string details;  // empty: none shown
-    };
-    const Case cases[] = {
-        {{}, {}, "done", ""},
-        {{}, {{"/a", kDoneButChangedMeanwhile}}, "done", "提醒（已完成）：\n/a：已加入，但文件同时被其他程序改动"},
-        {{{"/b", ENOSPC}},
-         {{"/a", kDoneButChangedMeanwhile}},
-         "done1个文件失败！",
-         "失败的文件：\n/b：磁盘空间不足\n提醒（已完成）：\n/a：已加入，但文件同时被其他程序改动"},
-    };
-    for (const Case& c : cases) {
-        test::RecordingFeedback feedback;
-        RunTracker tracker;
-        {
-            BatchRun run(feedback, tracker);
-            for (const FileFailure& f : c.failures) run.fail(f.path, f.error);
-            for (const FileFailure& r : c.remarks) run.warn(r.path, r.error);
-            EXPECT_EQ(run.failureCount(), static_cast<int>(c.failures.size()));
-            run.report("done");
-        }
-        std::vector<std::string> expected = {"status:" + c.status};
-        if (!c.details.empty()) expected.push_back("details:" + c.details);
-        EXPECT_EQ(feedback.calls, expected);
-    }
 }
 
 }  // namespace

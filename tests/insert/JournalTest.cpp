@@ -737,6 +737,24 @@ TEST(JournalFolder, NoFolderMeansNothingToDo) {
     EXPECT_FALSE(test::exists(dir / "none"));
 }
 
+// Every path the message names, the state folder's included, is given in the form the front
+// end shows (the window decodes names in the legacy code page).
+TEST(RecoveryText, NamesEveryPathAsTheFrontEndShowsIt) {
+    RecoveryReport report;
+    report.finished = {"/f"};
+    report.undone = {"/u"};
+    report.leftAlone = {"/l"};
+    report.bad = {"/b"};
+    report.folder = "/state";
+    report.folderError = kUnsafeStateFolder;
+    const std::string text = recoveryMessage(report, [](const std::string& p) { return "<" + p + ">"; });
+    for (const char* path : {"/f", "/u", "/l", "/b", "/state"}) {
+        EXPECT_NE(text.find(std::string("<") + path + ">"), std::string::npos) << path;
+        EXPECT_EQ(text.find(std::string("\n") + path), std::string::npos) << path;
+    }
+    EXPECT_NE(recoveryMessage(report).find("\n/f"), std::string::npos);
+}
+
 TEST(JournalFolder, ChosenFromTheEnvironment) {
     struct Case {
         const char* override_;
