@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -460,17 +462,27 @@ TEST(CliInsert, AnAppenderRacingTheInsertionLosesNothing) {
             TempDir dir;
             const std::string original = bigContent(c.size);
             writeFile(dir / "f", original);
+            // The appender stops between two lines when told: a kill could land inside a write
+            // that crosses a page and cut its own line short.
+            auto* stop = static_cast<std::atomic<bool>*>(
+                ::mmap(nullptr, sizeof(std::atomic<bool>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0));
+            ASSERT_NE(stop, MAP_FAILED);
+            new (stop) std::atomic<bool>(false);
             const pid_t appender = ::fork();
             if (appender == 0) {
                 const int fd = ::open((dir / "f").c_str(), O_WRONLY | O_APPEND);
-                for (int i = 0;; ++i)
+                for (int i = 0; !stop->load(); ++i)
                     if (::write(fd, appendedLines(i, i + 1).data(), 10) != 10) ::_exit(1);
+                ::_exit(0);
             }
             std::vector<std::string> args = {"--text", text, "f"};
             if (c.end) args.insert(args.begin(), "--end");
             const Result r = run(dir, args);
-            ::kill(appender, SIGKILL);
-            ::waitpid(appender, nullptr, 0);
+            stop->store(true);
+            int appenderStatus = -1;
+            ::waitpid(appender, &appenderStatus, 0);
+            ::munmap(stop, sizeof(std::atomic<bool>));
+            ASSERT_EQ(appenderStatus, 0);
             EXPECT_EQ(r.status, 0) << r.err;
             EXPECT_TRUE(r.err.empty() || r.err == "f: 已加入，但文件同时被其他程序改动\n") << r.err;
             remarks += !r.err.empty();
