@@ -82,7 +82,7 @@ private slots:
         QTest::addColumn<QString>("skin");
         QTest::newRow("no skin") << QString();
         const QStringList skins = test::shippedSkins();
-        QVERIFY2(!skins.isEmpty(), "no skin in " QUORVEL_SHIPPED_SKINS);
+        QVERIFY2(!skins.isEmpty(), qPrintable(QString("no skin in ") + quorvel::test::built::shippedSkins));
         for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
     }
     void theCounterHidesTheEntriesBeneathIt() {

@@ -175,7 +175,7 @@ private slots:
     void shippedSkinsKeepTheirMeaning_data() {
         QTest::addColumn<QString>("chosen");
         const QStringList skins = test::shippedSkins();
-        QVERIFY2(!skins.isEmpty(), "no skin in " QUORVEL_SHIPPED_SKINS);
+        QVERIFY2(!skins.isEmpty(), qPrintable(QString("no skin in ") + quorvel::test::built::shippedSkins));
         for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
     }
     void shippedSkinsKeepTheirMeaning() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BuildPaths.h"
 #include "MainWindow.h"
 #include "PosixFileSystem.h"
 #include "RecordingDesktop.h"
@@ -40,7 +41,7 @@ inline void writeFile(const QString& path, const std::string& bytes) {
 // The full paths of the skins the program ships, every one of them, so each is checked.
 inline QStringList shippedSkins() {
     QStringList paths;
-    const QDir folder(QStringLiteral(QUORVEL_SHIPPED_SKINS));
+    const QDir folder(QString::fromUtf8(quorvel::test::built::shippedSkins));
     for (const QString& name : folder.entryList({QStringLiteral("*.she")}, QDir::Files, QDir::Name))
         paths << folder.filePath(name);
     return paths;

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "FitCases.h"
 #include "InsertBytes.h"
 #include "InsertFile.h"
@@ -49,7 +50,7 @@ class Cli {
 public:
     Cli(const TempDir& dir, std::vector<std::string> args, const Launch& launch = {})
         : dir_(dir), tag_(launch.tag) {
-        args.insert(args.begin(), {QUORVEL_CLI_PATH, launch.command});
+        args.insert(args.begin(), {quorvel::test::built::cli, launch.command});
         args.insert(args.begin(), launch.prefix.begin(), launch.prefix.end());
         int pipeFds[2] = {-1, -1};
         if (launch.closedPipeOut && ::pipe(pipeFds) != 0) ADD_FAILURE() << "pipe";
@@ -162,7 +163,7 @@ TEST(CliInsert, TextFromAPipeIsBounded) {
         TempDir dir;
         writeFile(dir / "a", "xyz");
         const std::string command = std::string(c.producer) + " | QUORVEL_STATE_DIR=" + dir / ".state" + " " +
-                                    QUORVEL_CLI_PATH + " insert --text-file /dev/stdin " + dir / "a" + " 2>" +
+                                    std::string(quorvel::test::built::cli) + " insert --text-file /dev/stdin " + dir / "a" + " 2>" +
                                     dir / ".err" + " >/dev/null";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));

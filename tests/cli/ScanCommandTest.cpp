@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +25,7 @@ struct Result {
 
 // quorvel-cli scan with args, run in dir; its output captured in files there.
 Result scan(const TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {QUORVEL_CLI_PATH, "scan"});
+    args.insert(args.begin(), {quorvel::test::built::cli, "scan"});
     const pid_t pid = ::fork();
     if (pid == 0) {
         std::vector<char*> argv;

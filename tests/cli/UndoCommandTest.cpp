@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CliProcess.h"
 #include "TempDir.h"
 
@@ -31,7 +32,7 @@ public:
         writeFile(dir / "c.mp3", "c\n");
     }
     CliResult cli(std::vector<std::string> words) {
-        words.insert(words.begin(), QUORVEL_CLI_PATH);
+        words.insert(words.begin(), quorvel::test::built::cli);
         return CliProcess(dir, std::move(words)).wait();
     }
     // Text with every "{}" replaced by the temp dir's path.

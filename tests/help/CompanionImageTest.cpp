@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CompanionImage.h"
 #include "TempDir.h"
 
@@ -9,7 +10,7 @@ using namespace quorvel::test;
 // The embedded block is the viewer as built, byte for byte; WriteNewExecutable puts any
 // image on disk exactly and runnable.
 TEST(CompanionImage, IsTheViewerExecutable) {
-    const std::string viewer = readFile(QUORVEL_VIEWER_PATH);
+    const std::string viewer = readFile(quorvel::test::built::viewer);
     ASSERT_GT(viewer.size(), 4u);
     EXPECT_EQ(viewer.substr(0, 4), "\x7f" "ELF");
     const std::string_view image = companionImage();

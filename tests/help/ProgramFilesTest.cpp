@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "ProgramFiles.h"
 #include "TempDir.h"
 #include "UnwritableFolders.h"
@@ -152,7 +153,7 @@ TEST(WriteNewExecutable, KilledMidWriteNeverLeavesAPartialFile) {
 
 TEST(ProgramFolder, IsTheFolderOfThisProgramsFile) {
     // This test program and the probe are built into the same folder.
-    const auto built = std::filesystem::canonical(QUORVEL_PROBE_PATH).parent_path();
+    const auto built = std::filesystem::canonical(quorvel::test::built::probe).parent_path();
     EXPECT_EQ(programFolder(), built.string());
 }
 
@@ -162,7 +163,7 @@ TEST(ProgramFolder, StartedThroughLinksGivesTheRealFolder) {
     const std::string real = dir / "lib/quorvel 程序";
     std::filesystem::create_directories(real);
     std::filesystem::create_directories(dir / "bin");
-    std::filesystem::copy_file(QUORVEL_PROBE_PATH, real + "/probe");
+    std::filesystem::copy_file(quorvel::test::built::probe, real + "/probe");
     ASSERT_EQ(::chmod((real + "/probe").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("../lib/quorvel 程序/probe", (dir / "bin/probe").c_str()), 0);
     ASSERT_EQ(::symlink((dir / "bin").c_str(), (dir / "linked-bin").c_str()), 0);

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "CliProcess.h"
 #include "FolderContents.h"
 #include "TagBuilder.h"
@@ -26,7 +27,7 @@ using Result = quorvel::test::CliResult;
 
 // quorvel-cli rename, started in dir.
 quorvel::test::CliProcess start(const TempDir& dir, std::vector<std::string> args) {
-    args.insert(args.begin(), {QUORVEL_CLI, "rename"});
+    args.insert(args.begin(), {quorvel::test::built::cli, "rename"});
     return {dir, std::move(args)};
 }
 

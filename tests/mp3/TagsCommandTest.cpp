@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "TagBuilder.h"
 
 #include <gtest/gtest.h>
@@ -25,7 +26,7 @@ struct CliRun {
 // Runs quorvel-cli with the arguments (none may hold a single quote), stdout and stderr together.
 CliRun runCli(const std::string& arguments) {
     CliRun run;
-    FILE* pipe = ::popen(("'" QUORVEL_CLI "' " + arguments + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(("'" + std::string(quorvel::test::built::cli) + "' " + arguments + " 2>&1").c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[4096];
     std::size_t n;

@@ -1,3 +1,4 @@
+#include "BuildPaths.h"
 #include "RecommendWindow.h"
 #include "ViewerSetup.h"
 
@@ -194,7 +195,7 @@ private slots:
 
     // The page that ships with the program: its tips, paragraph by paragraph, and no error.
     void showsTheShippedPage() {
-        QFile page(q(QUORVEL_SHIPPED_RECOMMENDATION));
+        QFile page(q(quorvel::test::built::shippedRecommendation));
         QVERIFY(page.open(QIODevice::ReadOnly));
         const QString source = QString::fromUtf8(page.readAll());
         const qsizetype paragraphs = source.count(QStringLiteral("<p>"));
