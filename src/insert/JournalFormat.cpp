@@ -329,20 +329,21 @@ template <typename Header>
 void readPayload(int fd, const char* first, JournalState& state) {
     Header h;
     std::memcpy(&h, first + kEntryOffset, sizeof h);
-    try {
-        state.path.resize(h.pathLength);
-        state.text.resize(h.textLength);
-        state.saved.resize(h.savedLength);
-    } catch (const std::bad_alloc&) {
-        // Within the bounds but more than this process can hold now: not acted on, kept.
-        state.status = JournalState::Status::NoEntry;
-        state.serial = 0;
-        return;
-    }
     std::uint64_t at = kEntryOffset + sizeof h;
-    for (std::string* part : {&state.path, &state.text, &state.saved}) {
-        if (readAll(fd, part->data(), part->size(), at) != 0) {
-            state.status = JournalState::Status::NoEntry;
+    const std::pair<std::string*, std::uint64_t> parts[] = {
+        {&state.path, h.pathLength}, {&state.text, h.textLength}, {&state.saved, h.savedLength}};
+    for (const auto& [part, length] : parts) {
+        try {
+            part->resize(length);
+        } catch (const std::bad_alloc&) {
+            // Within the bounds but more than this process can hold now: not acted on, kept.
+            state.status = JournalState::Status::Unread;
+            return;
+        }
+        if (const int err = readAll(fd, part->data(), part->size(), at)) {
+            part->clear();
+            // Only a journal that ends early was torn; a failing read says nothing about it.
+            state.status = err == kChangedMeanwhile ? JournalState::Status::NoEntry : JournalState::Status::Unread;
             return;
         }
         at += part->size();

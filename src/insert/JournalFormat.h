@@ -187,6 +187,7 @@ struct JournalState {
         Pending,  // an entry whose file may be neither old nor new
         Done,     // the last entry ended with the file old or new
         Bad,      // fields that no journal of ours holds: never acted on
+        Unread,   // a whole entry this process could not read now (memory, I/O): kept
     };
     Status status = Status::NoEntry;
     // 1: identity by inode, size and time only; 2: identity and content checks, bytes written

@@ -408,8 +408,9 @@ std::vector<KeptEntry> keptEntries(const std::string& path) {
         if (fd < 0) continue;
         Closer closer{fd};
         const JournalState s = journal::readJournal(fd, size, true);
-        if (s.pending() && !journal::rangeLocked(fd, journal::kOwnerByte))
-            kept.push_back({KeptEntry::Kind::Unfinished, s.path, name});
+        const bool held = s.pending() || s.status == JournalState::Status::Unread;
+        if (held && !journal::rangeLocked(fd, journal::kOwnerByte))
+            kept.push_back({KeptEntry::Kind::Unfinished, s.path.empty() ? folder.pathOf(name) : s.path, name});
     }
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kBadPrefix))
         kept.push_back({KeptEntry::Kind::Bad, folder.pathOf(name), name});
@@ -502,6 +503,11 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
             report.bad.push_back(folder.pathOf(aside));
             folder.bumpGeneration();
         }
+        return;
+    }
+    if (s.status == JournalState::Status::Unread) {
+        // Its file may be half done: the journal stays for a later start.
+        report.unfinished.push_back(s.path.empty() ? folder.pathOf(name) : s.path);
         return;
     }
     if (!s.pending()) {

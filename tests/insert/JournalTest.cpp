@@ -27,9 +27,11 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -233,7 +235,13 @@ TEST_F(Recovery, AReadOnlyStateFolderIsToldAndTriedAgain) {
             ::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
             ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
             return 77;
-        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        RecoveryReport report;
+        try {
+            report = recoverInterruptedInsertions(folder);
+        } catch (const std::bad_alloc&) {
+            return 5;
+        }
+        fprintf(stderr, "DBG unfinished=%zu finished=%zu bad=%zu left=%zu folderError=%d\n", report.unfinished.size(), report.finished.size(), report.bad.size(), report.leftAlone.size(), report.folderError);
         if (report.unfinished != std::vector<std::string>{path}) return 1;
         if (recoveryMessage(report).find(path) == std::string::npos) return 2;
         return readFile(path) == broken ? 0 : 3;
@@ -242,6 +250,59 @@ TEST_F(Recovery, AReadOnlyStateFolderIsToldAndTriedAgain) {
     EXPECT_EQ(status, 0);
     EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
     EXPECT_EQ(readFile(path), kText + original);
+}
+
+// The address space is capped to catch an allocation failing; the sanitizers reserve far
+// more than any cap leaves.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSpaceCappable = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSpaceCappable = false;
+#else
+constexpr bool kAddressSpaceCappable = true;
+#endif
+#else
+constexpr bool kAddressSpaceCappable = true;
+#endif
+
+// A process short of memory cannot read a large entry back: its file may be half done, so
+// the journal stays, the user hears which file waits, and a later start finishes it.
+TEST_F(Recovery, AnEntryTooLargeToReadNowIsKeptAndTriedAgain) {
+    if (!kAddressSpaceCappable) GTEST_SKIP() << "the address space cannot be capped under a sanitizer";
+    const std::string large(std::size_t{32} << 20, 'L');
+    for (const std::string& name : namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+    writeFile(path, original);
+    killMidInsertion(folder, path, large);
+    const std::string broken = readFile(path);
+    ASSERT_NE(broken, original);
+    ASSERT_NE(broken, large + original);
+
+    const int status = test::exitStatusInChild([&] {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit before{};
+        if (pages == 0 || ::getrlimit(RLIMIT_AS, &before) != 0) return 77;
+        // Room for the work around the entry, not for the entry's text.
+        rlimit capped = before;
+        capped.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t{12} << 20);
+        if (::setrlimit(RLIMIT_AS, &capped) != 0) return 77;
+        RecoveryReport report;
+        try {
+            report = recoverInterruptedInsertions(folder);
+        } catch (const std::bad_alloc&) {
+            return 1;
+        }
+        ::setrlimit(RLIMIT_AS, &before);
+        if (report.unfinished != std::vector<std::string>{path}) return 2;
+        if (recoveryMessage(report).find(path) == std::string::npos) return 3;
+        if (namesIn(folder).size() != 1) return 4;
+        return readFile(path) == broken ? 0 : 5;
+    });
+    if (status == 77) GTEST_SKIP() << "cannot cap the address space";
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
+    EXPECT_TRUE(readFile(path) == large + original);
 }
 
 // The journal, or its folder, is not the user's alone: nothing in it is acted on, the file
