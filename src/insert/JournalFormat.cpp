@@ -324,6 +324,34 @@ void parse(const char* first, std::size_t got, std::uint64_t size, std::uint64_t
                                                              : JournalState::Status::Pending;
 }
 
+// Whether the records say a file was in change when the process stopped: the newest step is
+// not a finished entry's, or a growth landed for an entry after the newest step's. An entry is
+// whole and on disk before its file is touched, so an entry that fails its checks beside such
+// records was damaged afterwards, not torn while it was written.
+bool recordsShowAFileInChange(const char* first, std::size_t got) {
+    bool stepped = false;
+    StepRecord newest{};
+    for (int i = 0; i < 2; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i) * kRecordSpacing;
+        if (got < at + sizeof(StepRecord)) continue;
+        StepRecord r;
+        std::memcpy(&r, first + at, sizeof r);
+        if (r.magic != kRecordMagic || r.check != recordCheck(r)) continue;
+        if (!stepped || r.seq > newest.seq) newest = r;
+        stepped = true;
+    }
+    if (stepped && newest.phase != kDone) return true;
+    for (int slot = 0; slot < 2; ++slot) {
+        const std::size_t at = kLandingOffset + static_cast<std::size_t>(slot) * kRecordSpacing;
+        if (got < at + sizeof(LandingRecord)) continue;
+        LandingRecord l;
+        std::memcpy(&l, first + at, sizeof l);
+        if (l.magic != kLandingMagic || l.check != landingCheck(l)) continue;
+        if (!stepped || l.serial > newest.serial) return true;
+    }
+    return false;
+}
+
 // The lengths are those parse checked, never read again.
 template <typename Header>
 void readPayload(int fd, const char* first, JournalState& state) {
@@ -418,6 +446,9 @@ JournalState readJournal(int fd, std::uint64_t size, bool withPayload) {
             if (r.magic == kRecordMagic && r.check == recordCheck(r)) state.nextSeq = std::max(state.nextSeq, r.seq + 1);
         }
     }
+    // Never taken for torn and removed: the only record of a half-done file.
+    if (state.status == JournalState::Status::NoEntry && recordsShowAFileInChange(first, got))
+        state.status = JournalState::Status::Bad;
     return state;
 }
 

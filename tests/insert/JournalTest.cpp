@@ -305,6 +305,51 @@ TEST_F(Recovery, AnEntryTooLargeToReadNowIsKeptAndTriedAgain) {
     EXPECT_TRUE(readFile(path) == large + original);
 }
 
+// An entry damaged after its file began to change (a flipped bit, a cut) cannot be told from
+// nothing, but it is not one torn while it was written: the journal is set aside and named,
+// never removed as if the file were untouched.
+TEST(JournalTrust, AnEntryDamagedWhileItsFileWasInChangeIsSetAsideAndTold) {
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string& journal)> apply;
+    };
+    // The entry begins at 4096: its mark, then its header, path, text and saved bytes.
+    const auto flip = [](std::uint64_t at) {
+        return [at](const std::string& journal) {
+            std::string bytes = readFile(journal);
+            ASSERT_LT(at, bytes.size());
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
+            writeFile(journal, bytes);
+        };
+    };
+    const Damage damages[] = {
+        {"the entry's mark", flip(4100)},
+        {"its header", flip(4160)},
+        {"its path or saved bytes", flip(4300)},
+        {"cut short", [](const std::string& journal) { ASSERT_EQ(::truncate(journal.c_str(), 4200), 0); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        const std::string folder = dir / "state";
+        const std::string path = dir / "f";
+        writeFile(path, patterned(20 * kChunk));
+        killMidInsertion(folder, path);
+        const std::string broken = readFile(path);
+        const std::vector<std::string> names = namesIn(folder);
+        ASSERT_EQ(names.size(), 1u);
+        damage.apply(folder + "/" + names[0]);
+
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_EQ(report.bad, std::vector<std::string>{folder + "/bad-" + names[0]});
+        EXPECT_NE(recoveryMessage(report).find("bad-" + names[0]), std::string::npos);
+        EXPECT_EQ(readFile(path), broken);
+        EXPECT_TRUE(recoveryMessage(recoverInterruptedInsertions(folder)).empty());
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"bad-" + names[0]});
+    }
+    setJournalFolder("");
+}
+
 // The journal, or its folder, is not the user's alone: nothing in it is acted on, the file
 // keeps its half-done bytes, the user is told, and start-up goes on. Put right again, the
 // same journal finishes the file: only the trust stood in the way.
