@@ -1,5 +1,6 @@
 #include "PosixFileSystem.h"
 
+#include "Fd.h"
 #include "FileFailure.h"
 #include "Temporaries.h"
 
@@ -34,29 +35,7 @@ auto retry(F&& call) {
     }
 }
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes now and reports a write the kernel could not finish.
-    int close() {
-        const int rc = ::close(fd_);
-        fd_ = -1;
-        return rc == 0 || errno == EINTR ? 0 : errno;
-    }
-
-private:
-    int fd_;
-};
+using posix::Fd;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');

@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "Fd.h"
 #include "FileFailure.h"
 
 #include <fcntl.h>
@@ -18,23 +19,7 @@ namespace quorvel {
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    void reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
+using posix::Fd;
 
 // A folder of the trash: made private when missing; one that is a link, not a folder or
 // another user's is not used.
