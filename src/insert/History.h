@@ -16,6 +16,7 @@
 #include "InsertFile.h"
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -64,7 +65,8 @@ struct HistoryEntry {
 struct BatchContent {
     BatchSummary summary;
     std::string cwd;  // what relative paths were relative to
-    std::vector<std::string> strings;
+    // A deque: the entries' spans point into it while it grows.
+    std::deque<std::string> strings;
     std::vector<HistoryEntry> entries;  // in the order the batch did them
 
     // A path of the batch as the file system takes it.

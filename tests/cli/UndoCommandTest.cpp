@@ -92,6 +92,32 @@ TEST_F(CliUndo, HistoryAndUndoTakeBackTheNewestBatchFileByFile) {
     }
 }
 
+// One batch writes the text in each file's own encoding and line breaks: undo takes each
+// file's own bytes back out, whichever form it got.
+TEST_F(CliUndo, EachFileLosesTheFormOfTheTextItGot) {
+    struct File {
+        const char* name;
+        std::string before;
+    };
+    const File files[] = {
+        {"gbk.lrc", "[ti:\xd4\xc2\xc1\xc1]\r\n"},    // 月亮 in GBK, CRLF
+        {"utf8.txt", "[ti:\xe6\x9c\x88]\n"},          // UTF-8, LF
+        {"mac.txt", "old\rline\r"},                      // CR breaks
+        {"utf16.txt", std::string("\xff\xfe" "a\0\r\0\n\0", 8)},
+    };
+    std::vector<std::string> words = {"insert", "--text", "[by:\xe6\x95\xb4\xe7\x90\x86]\n"};
+    for (const File& f : files) {
+        writeFile(dir / f.name, f.before);
+        words.push_back(f.name);
+    }
+    const CliResult inserted = cli(words);
+    ASSERT_EQ(inserted.status, 0) << inserted.err;
+    for (const File& f : files) ASSERT_NE(readFile(dir / f.name), f.before) << f.name;
+    const CliResult undone = cli({"undo"});
+    EXPECT_EQ(undone.status, 0) << undone.err;
+    for (const File& f : files) EXPECT_EQ(readFile(dir / f.name), f.before) << f.name;
+}
+
 // A state folder open to others: a command that only records runs unrecorded and says so
 // once; undo reads nothing from it.
 TEST_F(CliUndo, AnUnsafeStateFolderIsSaidOnceAndNeverRead) {

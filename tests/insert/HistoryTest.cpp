@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_LT(readFile(historyFiles(folder)[0]).size(), 4096 + textA.size() + 2000);
 
     const BatchContent content = read(listing.batches[0].name);
-    EXPECT_EQ(content.strings, (std::vector<std::string>{textA, textB}));
+    EXPECT_EQ(content.strings, (std::deque<std::string>{textA, textB}));
     ASSERT_EQ(content.entries.size(), 7u);
     EXPECT_EQ(content.entries[1].path, "/f1");
     EXPECT_EQ(content.entries[1].span.bytes, "B");
@@ -119,6 +120,28 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_EQ(content.entries[5].trashFolder, trashFolder);
     EXPECT_EQ(content.entries[5].item, "t.txt");
     EXPECT_EQ(content.entries[6].type, HistoryEntry::Type::DeletedForGood);
+}
+
+// A batch fits the text to each file, so it holds several short texts (GBK with CRLF, UTF-8
+// with LF...): each entry still reads back its own bytes however many texts follow it.
+TEST_F(HistoryFolder, EachFileReadsBackItsOwnTextAmongMany) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 40; ++i) texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)) + "\r\n");
+    {
+        auto batch = history.beginBatch(BatchKind::Insertion);
+        FileIdentity id;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            InsertedSpan span;
+            span.bytes = texts[i];
+            span.lengthBefore = 10;
+            batch->inserted("/f" + std::to_string(i), id, span);
+        }
+    }
+    const HistoryListing listing = history.list();
+    ASSERT_EQ(listing.batches.size(), 1u);
+    const BatchContent content = read(listing.batches[0].name);
+    ASSERT_EQ(content.entries.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(content.entries[i].span.bytes, texts[i]) << i;
 }
 
 TEST_F(HistoryFolder, TheTwentyFirstBatchDropsTheOldest) {
