@@ -28,8 +28,8 @@ inline charset::LegacyCodePage& displayCodePage() {
 }
 
 // A path to show. Names copied from old Windows disks are bytes in the legacy code page:
-// each part of the path between slashes that is not UTF-8 shows decoded from it when all of
-// the part decodes; other bytes that are not UTF-8 show as replacement characters. The path
+// each path component that is not UTF-8 shows decoded from it when the whole component
+// decodes; other bytes that are not UTF-8 show as replacement characters. The path
 // itself is never changed.
 inline QString displayPath(std::string_view path) {
     if (charset::isValidUtf8(path)) return text(path);

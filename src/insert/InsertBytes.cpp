@@ -117,7 +117,7 @@ int planChecks(int fd, EntryPlan& plan, std::string_view whole) {
 
 // The growth of a front insertion is appended (another program's appended bytes are never
 // overwritten, and come to lie before the growth), and where it landed is recorded at once:
-// the part that moves ends there.
+// the bytes that move end there.
 struct Growth {
     std::uint64_t landing = 0;
     bool ok = true;
@@ -335,7 +335,7 @@ MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
             if (journal.begin(plan, path, bytes, saved) != 0) {
                 outcome.error = kNoRoomForJournal;
             } else if (int err = writeFile(journal, fd, {saved}, plan.offset)) {
-                // Put the removed bytes back over the part written (a full copy-on-write disk).
+                // Put the removed bytes back over those already written (a full copy-on-write disk).
                 outcome = writeAll(fd, {bytes, saved}, plan.offset, journal.hooks()) == 0 ? untouched(journal, err)
                                                                                           : MoveOutcome{err, true};
             } else {
