@@ -181,7 +181,7 @@ SmallParts smallParts(std::string_view text, std::string_view saved) {
     return parts;
 }
 
-// A small moved part, read whole and saved with the entry. Once the growth landed where the
+// A small run of bytes to move, read whole and saved with the entry. Once the growth landed where the
 // file ended, one write within the old length finishes the file, and a recovery can write it
 // again from the journal.
 MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, const std::string& path,
@@ -207,7 +207,7 @@ MoveOutcome insertSmall(JournalFile& journal, int fd, const EntryPlan& plan, con
         return moveOver(journal, fd, plan, growth.landing, text, tuning);
     }
     if (int err = writeFile(journal, fd, {parts.head[0], parts.head[1]}, plan.offset)) {
-        // Put the saved part back and cut off the growth (a full disk, a size limit).
+        // Put the saved bytes back and cut off the growth (a full disk, a size limit).
         if (writeAll(fd, {saved}, plan.offset, journal.hooks()) != 0) return {err, true};
         return retreat(journal, fd, growth.landing, text.size(), err);
     }

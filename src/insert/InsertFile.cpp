@@ -115,7 +115,7 @@ bool sharesExtents(int fd, std::uint64_t from, std::uint64_t to) {
 // Margin beyond the rewritten bytes that a copy-on-write volume must have free.
 constexpr std::uint64_t kCopyOnWriteMargin = std::uint64_t{64} << 20;
 
-// On btrfs, and on XFS where the rewritten part shares extents, every rewritten block needs
+// On btrfs, and on XFS where the rewritten bytes share extents, every rewritten block needs
 // new room: a full volume would stop the move part-way. Such a file is refused untouched
 // unless the free space covers the bytes from offset to the new end and a margin.
 int roomToRewrite(int fd, dev_t dev, std::uint64_t offset, std::uint64_t oldSize, std::uint64_t growth) {

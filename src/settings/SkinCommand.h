@@ -18,7 +18,7 @@ std::string skinFilePath(const std::string& skin, const std::string& skinsFolder
 // not a regular file or holds more than 1 MiB.
 std::optional<std::string> readSkinSheet(const std::string& skin, const std::string& skinsFolder);
 
-// Applying the saved skin at startup and "换肤". What a skin looks like is the window's part:
+// Applying the saved skin at startup and "换肤". What a skin looks like is the window's business:
 // attach gets the skin as the settings file holds it.
 class SkinCommand {
 public:

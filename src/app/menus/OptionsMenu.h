@@ -22,8 +22,8 @@ class TickCommands;
 class UndoLast;
 class WindowControls;
 
-// "选项". Each part adds its items, in the order the parts are added, and takes only the
-// commands its items run.
+// "选项". Each group of items is added by its own call, in the order of the calls, and takes
+// only the commands its items run.
 class OptionsMenu {
 public:
     OptionsMenu(QMenuBar* bar, WindowControls& controls);
