@@ -53,44 +53,38 @@ public:
 
     journal::MoveOutcome insert(const std::string& path, std::size_t offset, const std::string& text,
                                const journal::MoveTuning& tuning = {}) {
-        const int fd = ::open(path.c_str(), O_RDWR);
-        struct stat st {};
-        EXPECT_EQ(::fstat(fd, &st), 0);
-        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
-        journal::EntryPlan plan;
-        FileFacts facts;
-        EXPECT_EQ(factsOf(fd, facts), 0);
-        plan.identity = facts.identity;
-        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
-        plan.offset = offset;
-        const journal::MoveOutcome outcome =
-            journal::insertBytesAt(session.journal(), fd, plan, path, text, tuning);
-        ::close(fd);
-        return outcome;
+        return run(journal::insertBytesAt, path, offset, text, tuning);
     }
 
     // Takes text back out of the file at offset, as an undo does.
     journal::MoveOutcome remove(const std::string& path, std::size_t offset, const std::string& text,
                                const journal::MoveTuning& tuning = {}) {
-        const int fd = ::open(path.c_str(), O_RDWR);
-        struct stat st {};
-        EXPECT_EQ(::fstat(fd, &st), 0);
-        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
-        journal::EntryPlan plan;
-        FileFacts facts;
-        EXPECT_EQ(factsOf(fd, facts), 0);
-        plan.identity = facts.identity;
-        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
-        plan.offset = offset;
-        const journal::MoveOutcome outcome = journal::removeBytesAt(session.journal(), fd, plan, path, text, tuning);
-        ::close(fd);
-        return outcome;
+        return run(journal::removeBytesAt, path, offset, text, tuning);
     }
 
     // Only when no folder is given: a forked child that dies would leave its own behind.
     std::unique_ptr<TempDir> state;
     const std::string folder;
     journal::JournalSession session;
+
+private:
+    template <typename Move>
+    journal::MoveOutcome run(Move move, const std::string& path, std::size_t offset, const std::string& text,
+                             const journal::MoveTuning& tuning) {
+        const int fd = ::open(path.c_str(), O_RDWR);
+        struct stat st {};
+        EXPECT_EQ(::fstat(fd, &st), 0);
+        EXPECT_EQ(session.lockTarget(fd, st.st_dev, st.st_ino), 0);
+        journal::EntryPlan plan;
+        FileFacts facts;
+        EXPECT_EQ(factsOf(fd, facts), 0);
+        plan.identity = facts.identity;
+        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+        plan.offset = offset;
+        const journal::MoveOutcome outcome = move(session.journal(), fd, plan, path, text, tuning, {});
+        ::close(fd);
+        return outcome;
+    }
 };
 
 constexpr std::size_t kSmallChunk = 7;
