@@ -3,12 +3,12 @@
 //   transfer_driver copy|move FOLDER FILE...     every file ticked, FOLDER chosen
 //   transfer_driver dropmissing LIST              LIST holds one path per line
 // Prints the closing status and the number of entries left; exit status 1 when a file failed.
-#include "FileFailure.h"
 #include "FileList.h"
 #include "Maintenance.h"
 #include "PosixFileSystem.h"
 #include "RunTracker.h"
 #include "SelectionControls.h"
+#include "TerminalDesktop.h"
 #include "TerminalFeedback.h"
 #include "Transfer.h"
 
@@ -39,19 +39,6 @@ class NoControls : public SelectionControls {
     void setSelectAllChecked(bool) override {}
 };
 
-class NoDesktop : public DesktopPort {
-    std::string clipboardText() override { return {}; }
-    void setClipboardText(const std::string&) override {}
-    bool openFolder(const std::string&) override { return false; }
-    bool openAddress(const std::string&) override { return false; }
-    bool openDocument(const std::string&) override { return false; }
-    bool openInTextEditor(const std::string&) override { return false; }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int moveToTrash(const std::string&, quorvel::TrashedItem&) override { return kNoTrash; }
-    bool hasUsableTrash(const std::string&) override { return false; }
-    void displayStandby() override {}
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -68,7 +55,7 @@ int main(int argc, char** argv) {
         std::ifstream in(argv[2]);
         for (std::string line; std::getline(in, line);) list.append(std::move(line));
         NoControls controls;
-        NoDesktop desktop;
+        cli::TerminalDesktop desktop;
         Maintenance(list, feedback, controls, files, desktop, tracker).dropMissing();
         std::printf("%d entries left\n", list.count());
         return 0;

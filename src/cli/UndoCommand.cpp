@@ -7,7 +7,7 @@
 #include "History.h"
 #include "PosixFileSystem.h"
 #include "RunTracker.h"
-#include "Trash.h"
+#include "TerminalDesktop.h"
 #include "Undo.h"
 #include "UnsettledFileSystem.h"
 
@@ -20,24 +20,6 @@
 namespace quorvel::cli {
 
 namespace {
-
-// The trash without a desktop: only what an undo of a copy needs.
-class TerminalDesktop : public DesktopPort {
-public:
-    std::string clipboardText() override { return {}; }
-    void setClipboardText(const std::string&) override {}
-    bool openFolder(const std::string&) override { return false; }
-    bool openAddress(const std::string&) override { return false; }
-    bool openDocument(const std::string&) override { return false; }
-    bool openInTextEditor(const std::string&) override { return false; }
-    bool startProgram(const std::vector<std::string>&) override { return false; }
-    int moveToTrash(const std::string& path, TrashedItem& where) override { return trash_.moveToTrash(path, where); }
-    bool hasUsableTrash(const std::string& path) override { return trash_.hasUsableTrash(path); }
-    void displayStandby() override {}
-
-private:
-    DesktopTrash trash_;
-};
 
 int usageError(const char* command, const std::string& why) {
     std::fprintf(stderr, "quorvel-cli %s: %s\n", command, why.c_str());
