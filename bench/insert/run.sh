@@ -14,6 +14,7 @@
 # QUORVEL_BENCH_TMP (default: the build directory). Warm page cache, a sync before each run.
 # QUORVEL_BENCH_RUNS sets the runs of each command (default 5, at least 5).
 set -euo pipefail
+. "$(dirname "$0")/../support/timing.sh"
 
 build="${QUORVEL_BUILD:?set QUORVEL_BUILD to a Release build directory}"
 cli="$build/bin/quorvel-cli"
@@ -35,29 +36,6 @@ cd "$work"
 export QUORVEL_STATE_DIR="$work/state"
 
 text="quorvel_bench_text_"  # no blanks: some commands run without a shell
-
-# Seconds one run of the command takes (its output dropped); "fail" when it fails.
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  if ! "$@" > /dev/null 2>&1; then echo fail; return; fi
-  end=$(date +%s%N)
-  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", (b - a) / 1e9}'
-}
-# The smaller of a best-so-far and a new figure.
-best() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == "fail" || b == "") print a; else if (a == "" || b + 0 < a + 0) print b; else print a}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b}'; }
-
-missed=()
-# check NAME RATIO BAR: sets v to ok or MISSED and remembers a miss.
-check() {
-  if awk -v r="$2" -v bar="$3" 'BEGIN {exit !(r != "n/a" && r + 0 <= bar + 0)}'; then
-    v=ok
-  else
-    missed+=("$1")
-    v=MISSED
-  fi
-}
 
 echo "-- judging a 4 KiB file (median CPU time of $runs repetitions)"
 fit_worst=$("$fit" --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |

@@ -9,6 +9,7 @@
 # Needs QUORVEL_BUILD (a Release build directory). QUORVEL_BENCH_RUNS sets the runs of each
 # command (default 5, at least 5).
 set -euo pipefail
+. "$(dirname "$0")/../support/timing.sh"
 
 build="${QUORVEL_BUILD:?set QUORVEL_BUILD to a Release build directory}"
 cli="$build/bin/quorvel-cli"
@@ -27,20 +28,6 @@ cd "$work"
 # The journals and the history of these runs stay out of the user's state folder.
 export QUORVEL_STATE_DIR="$work/state"
 text="quorvel_bench_text_"
-
-seconds() {
-  local start end
-  start=$(date +%s%N)
-  if ! "$@" > /dev/null 2>&1; then echo fail; return; fi
-  end=$(date +%s%N)
-  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.4f", (b - a) / 1e9}'
-}
-best() { awk -v a="$1" -v b="$2" 'BEGIN {if (b == "fail" || b == "") print a; else if (a == "" || b + 0 < a + 0) print b; else print a}'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {if (a == "" || b == "" || b + 0 == 0) print "n/a"; else printf "%.2f", a / b}'; }
-missed=()
-check() {
-  if awk -v r="$2" -v bar="$3" 'BEGIN {exit !(r != "n/a" && r + 0 <= bar + 0)}'; then v=ok; else missed+=("$1"); v=MISSED; fi
-}
 
 mkdir small
 head -c $((4096 * 10000)) <(yes 'quorvel benchmark line, ordinary text') | (cd small && split -b 4096 -a 4 - f)
