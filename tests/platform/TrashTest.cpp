@@ -139,6 +139,37 @@ TEST(DesktopTrash, AFileFolderSwapRacingDeleteNeverTrashesAFolder) {
 
 // A file on another volume goes to that volume's own trash (.Trash-UID at its top), made
 // when missing; skipped where the test may not mount a small file system.
+// A delete killed at any moment: every file is whole, either where it was or in the trash, and
+// never in both places.
+TEST(DesktopTrash, AKillAtAnyMomentLeavesEachFileWholeInOnePlace) {
+    constexpr int kFiles = 300;
+    for (const int delayUs : {0, 300, 1000, 3000, 10000}) {
+        SCOPED_TRACE(delayUs);
+        TempDir dir;
+        const std::string home = dir / "trash";
+        ASSERT_EQ(::mkdir((dir / "files").c_str(), 0755), 0);
+        for (int i = 0; i < kFiles; ++i) writeFile(dir / ("files/" + std::to_string(i)), "content " + std::to_string(i));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            DesktopTrash trash(home);
+            TrashedItem where;
+            for (int i = 0; i < kFiles; ++i) (void)trash.moveToTrash(dir / ("files/" + std::to_string(i)), where);
+            ::_exit(0);
+        }
+        ::usleep(static_cast<useconds_t>(delayUs));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string name = std::to_string(i);
+            const bool inPlace = test::exists(dir / ("files/" + name));
+            const bool trashed = test::exists(home + "/files/" + name);
+            EXPECT_NE(inPlace, trashed) << name;
+            EXPECT_EQ(readFile(inPlace ? dir / ("files/" + name) : home + "/files/" + name), "content " + name) << name;
+            if (trashed) EXPECT_TRUE(test::exists(home + "/info/" + name + ".trashinfo")) << name;
+        }
+    }
+}
+
 TEST(DesktopTrash, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
     TempDir dir;
     const std::string mnt = dir / "mnt";
