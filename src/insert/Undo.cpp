@@ -10,6 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace quorvel {
 
@@ -152,6 +155,7 @@ void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
             if (!dryRun && handled % kMarkEvery == 0) (void)prepared.file->markHandled(handled, false);
         }
         if (!dryRun) {
+            applyListChanges();
             // The removals' journal goes with the run.
             closeProcessJournal();
             (void)prepared.file->markHandled(handled, !stopped);
@@ -183,13 +187,29 @@ UndoOutcome UndoLast::undoOne(const BatchContent& content, const HistoryEntry& e
     return {};
 }
 
-void UndoLast::follow(const std::string& from, const std::string& to) {
+void UndoLast::applyListChanges() {
+    if (followed_.empty() && relisted_.empty()) return;
+    // Each moved file renames the first entry still reading its new place.
+    std::unordered_map<std::string, std::deque<std::string>> renames;
+    for (auto& [from, to] : followed_) renames[std::move(from)].push_back(std::move(to));
+    std::unordered_set<std::string> listed(relisted_.begin(), relisted_.end());
+    std::unordered_set<std::string> present;
     const int n = list_.count();
     for (int i = 0; i < n; ++i) {
-        if (list_.textAt(i) != from) continue;
-        list_.setTextAt(i, to);
-        return;
+        std::string text = list_.textAt(i);
+        if (const auto it = renames.find(text); it != renames.end() && !it->second.empty()) {
+            text = std::move(it->second.front());
+            it->second.pop_front();
+            list_.setTextAt(i, text);
+        }
+        if (listed.contains(text)) present.insert(std::move(text));
     }
+    const bool wasEmpty = n == 0;
+    for (const std::string& path : relisted_)
+        if (present.insert(path).second) list_.append(path);
+    if (wasEmpty && list_.count() > 0 && selection_ != nullptr) enableSelectionCommands(*selection_);
+    followed_.clear();
+    relisted_.clear();
 }
 
 UndoOutcome UndoLast::undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
@@ -201,7 +221,7 @@ UndoOutcome UndoLast::undoMove(const BatchContent& content, const HistoryEntry& 
         // Moved back already (an undo stopped before it could say so), or by hand.
         if (stillThere(back, entry.identity, facts)) {
             outcome.alreadyAsBefore = true;
-            if (!dryRun) follow(entry.to, entry.path);
+            if (!dryRun) followed_.emplace_back(entry.to, entry.path);
         } else {
             outcome.error = taken(now) ? kChangedSinceBatch : ENOENT;
         }
@@ -213,7 +233,7 @@ UndoOutcome UndoLast::undoMove(const BatchContent& content, const HistoryEntry& 
     }
     const int err = files_.moveNoReplace(now, back);
     outcome.error = err == EEXIST ? kOldPlaceTaken : err;
-    if (err == 0) follow(entry.to, entry.path);
+    if (err == 0) followed_.emplace_back(entry.to, entry.path);
     return outcome;
 }
 
@@ -254,12 +274,7 @@ UndoOutcome UndoLast::undoTrash(const BatchContent& content, const HistoryEntry&
     const std::string item = entry.trashFolder + "/files/" + entry.item;
     UndoOutcome outcome{entry.type, back, back, 0, false};
     const auto relist = [&] {
-        if (dryRun) return;
-        const int n = list_.count();
-        for (int i = 0; i < n; ++i)
-            if (list_.textAt(i) == entry.path) return;
-        list_.append(entry.path);
-        if (selection_ != nullptr && list_.count() == 1) enableSelectionCommands(*selection_);
+        if (!dryRun) relisted_.push_back(entry.path);
     };
     FileFacts facts;
     if (!stillThere(item, entry.identity, facts)) {

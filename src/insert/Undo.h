@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorvel {
@@ -66,8 +67,9 @@ private:
     UndoOutcome undoCopy(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
     UndoOutcome undoTrash(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
     void notice(const std::string& text);
-    // The entry that reads from now reads to.
-    void follow(const std::string& from, const std::string& to);
+    // The list follows the files once the run ends, in one pass over it: a search per file
+    // would make undoing a large batch over a large list quadratic.
+    void applyListChanges();
 
     FileList& list_;
     FeedbackPort& feedback_;
@@ -79,6 +81,10 @@ private:
     int failed_ = 0;
     bool foundNothing_ = false;
     std::vector<std::string> notices_;
+    // Of this run: entries whose file went back (the entry's text then, its text now), and
+    // files back from the trash that the list should hold again.
+    std::vector<std::pair<std::string, std::string>> followed_;
+    std::vector<std::string> relisted_;
     // Asked once per run, when a copy's volume has no trash.
     enum class Asked { NotAsked, Yes, No } forGood_ = Asked::NotAsked;
 };
