@@ -1,7 +1,7 @@
 #include "History.h"
 
-#include "FailureReasons.h"
 #include "FileFailure.h"
+#include "HistoryFormat.h"
 #include "JournalFormat.h"
 #include "Recovery.h"
 #include "StateFolder.h"
@@ -14,74 +14,21 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <ctime>
-#include <limits>
 
 namespace quorvel {
 
-struct HistoryStateRecord {
-    std::uint64_t magic;
-    std::uint64_t seq;
-    std::uint64_t batchId;   // seeds the chain of block checks
-    std::uint32_t kind;
-    std::uint32_t flags;
-    std::int64_t started;
-    std::uint64_t committed;  // blocks [kFirstBlock, committed) are whole
-    std::uint64_t files;      // file records in them
-    std::uint64_t handled;    // of those, dealt with by an undo, newest first
-    std::uint64_t chain;      // the check of the last whole block
-    std::uint64_t check;
-};
+using namespace history;
 
 namespace {
 
-using journal::hashBytes;
-
-constexpr std::uint64_t kStateMagic = 0x5156485354415431ULL;  // "QVHSTAT1"
-constexpr std::uint64_t kBlockMagic = 0x515648424c4f434bULL;  // "QVHBLOCK"
-constexpr std::uint64_t kStateSpacing = 512;                   // two records, never in one sector
-constexpr std::uint64_t kFirstBlock = 4096;
 constexpr std::size_t kFlushBytes = std::size_t{64} << 10;
 constexpr std::int64_t kFlushNs = 1'000'000'000;
-constexpr std::uint32_t kEnded = 1;
-constexpr std::uint32_t kUndone = 2;
 constexpr const char* kHistoryPrefix = "history-";
 // The recording process holds the first byte for the batch's life, an undo the second.
 constexpr off_t kRecorderByte = 0;
 constexpr off_t kUndoByte = 1;
-constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric_limits<off_t>::max());
-
-struct BlockHeader {
-    std::uint64_t magic;
-    std::uint64_t length;  // payload bytes
-    std::uint64_t files;   // file records in the payload
-};
-
-enum RecordType : std::uint8_t {
-    kHeaderRecord = 1,
-    kStringRecord = 2,
-    kInserted = 3,
-    kMoved = 4,
-    kCopied = 5,
-    kTrashed = 6,
-    kDeletedForGood = 7,
-};
-
-template <typename T>
-std::string_view bytesOf(const T& value) {
-    return {reinterpret_cast<const char*>(&value), sizeof value};
-}
-
-std::uint64_t stateCheck(HistoryStateRecord r) {
-    r.check = 0;
-    return hashBytes(11, bytesOf(r));
-}
-
-std::uint64_t blockCheck(std::uint64_t chain, const BlockHeader& h, std::string_view payload) {
-    return hashBytes(hashBytes(chain, bytesOf(h)), payload);
-}
 
 struct Closer {
     int fd;
@@ -89,179 +36,6 @@ struct Closer {
         if (fd >= 0) ::close(fd);
     }
 };
-
-// ---- records as bytes ----
-
-template <typename T>
-void put(std::string& out, T value) {
-    out.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-void putText(std::string& out, std::string_view text) {
-    put<std::uint64_t>(out, text.size());
-    out.append(text);
-}
-
-void putIdentity(std::string& out, const FileIdentity& id) {
-    put(out, id.dev);
-    put(out, id.ino);
-    put(out, static_cast<std::uint32_t>(id.kind));
-    put(out, id.birthSec);
-    put(out, id.birthNsec);
-    put(out, id.generation);
-}
-
-// Reads fields from a payload; any read past its end, or a value out of its bounds, marks it
-// bad for good.
-class Reader {
-public:
-    explicit Reader(std::string_view bytes) : bytes_(bytes) {}
-
-    template <typename T>
-    T get() {
-        T value{};
-        if (!ok_ || bytes_.size() - at_ < sizeof value) {
-            ok_ = false;
-            return value;
-        }
-        std::memcpy(&value, bytes_.data() + at_, sizeof value);
-        at_ += sizeof value;
-        return value;
-    }
-    std::string_view text(std::uint64_t max) {
-        const auto length = get<std::uint64_t>();
-        if (!ok_ || length > max || length > bytes_.size() - at_) {
-            ok_ = false;
-            return {};
-        }
-        const std::string_view out = bytes_.substr(at_, static_cast<std::size_t>(length));
-        at_ += static_cast<std::size_t>(length);
-        return out;
-    }
-    // A path: not empty, no zero byte, at most a path's length; absolute when asked.
-    std::string path(bool absolute) {
-        const std::string_view p = text(journal::kMaxPathBytes);
-        if (p.empty() || p.find('\0') != std::string_view::npos || (absolute && p.front() != '/')) ok_ = false;
-        return std::string(p);
-    }
-    FileIdentity identity() {
-        FileIdentity id;
-        id.dev = get<std::uint64_t>();
-        id.ino = get<std::uint64_t>();
-        const auto kind = get<std::uint32_t>();
-        id.birthSec = get<std::int64_t>();
-        id.birthNsec = get<std::uint32_t>();
-        id.generation = get<std::uint32_t>();
-        if (kind > static_cast<std::uint32_t>(FileIdentity::Kind::Generation) || id.birthNsec >= 1'000'000'000)
-            ok_ = false;
-        id.kind = static_cast<FileIdentity::Kind>(kind);
-        return id;
-    }
-    void require(bool condition) { ok_ = ok_ && condition; }
-    bool ok() const { return ok_; }
-    bool atEnd() const { return at_ == bytes_.size(); }
-
-private:
-    std::string_view bytes_;
-    std::size_t at_ = 0;
-    bool ok_ = true;
-};
-
-// Parses one block's records into content. false when any field is out of its bounds.
-bool parseBlock(std::string_view payload, std::uint64_t files, bool first, BatchContent& content) {
-    Reader r(payload);
-    std::uint64_t seen = 0;
-    bool header = false;
-    while (r.ok() && !r.atEnd()) {
-        const auto type = r.get<std::uint8_t>();
-        if (!r.ok()) break;
-        if (type == kHeaderRecord) {
-            // Only the first record of the first block.
-            r.require(first && !header && seen == 0 && content.strings.empty());
-            const std::string_view cwd = r.text(journal::kMaxPathBytes);
-            r.require(cwd.empty() || (cwd.front() == '/' && cwd.find('\0') == std::string_view::npos));
-            content.cwd = std::string(cwd);
-            header = true;
-            continue;
-        }
-        r.require(!first || header);
-        if (type == kStringRecord) {
-            const std::string_view bytes = r.text(journal::kMaxTextBytes);
-            r.require(!bytes.empty() && content.strings.size() < std::numeric_limits<std::uint32_t>::max());
-            if (r.ok()) content.strings.emplace_back(bytes);
-            continue;
-        }
-        HistoryEntry e;
-        switch (type) {
-        case kInserted: {
-            e.path = r.path(true);
-            e.identity = r.identity();
-            e.span.lengthBefore = r.get<std::uint64_t>();
-            e.span.offset = r.get<std::uint64_t>();
-            const auto index = r.get<std::uint32_t>();
-            e.span.oldHead.length = r.get<std::uint64_t>();
-            e.span.oldHead.hash = r.get<std::uint64_t>();
-            r.require(index < content.strings.size());
-            if (!r.ok()) break;
-            const std::string& bytes = content.strings[index];
-            e.span.bytes = bytes;
-            r.require(e.span.offset <= e.span.lengthBefore && e.span.lengthBefore <= kMaxFileLength - bytes.size() &&
-                      e.span.oldHead.length <= std::min(journal::kCheckBytes, e.span.lengthBefore - e.span.offset));
-            break;
-        }
-        case kMoved:
-        case kCopied:
-            e.path = r.path(false);
-            e.to = r.path(false);
-            e.identity = r.identity();
-            if (type == kCopied) {
-                e.size = r.get<std::uint64_t>();
-                e.mtimeNs = r.get<std::int64_t>();
-            }
-            break;
-        case kTrashed: {
-            e.path = r.path(false);
-            e.trashFolder = r.path(true);
-            const std::string_view item = r.text(255);
-            r.require(!item.empty() && item != "." && item != ".." && item.find('/') == std::string_view::npos &&
-                      item.find('\0') == std::string_view::npos);
-            e.item = std::string(item);
-            e.identity = r.identity();
-            break;
-        }
-        case kDeletedForGood:
-            e.path = r.path(false);
-            break;
-        default:
-            r.require(false);
-        }
-        if (!r.ok()) break;
-        e.type = static_cast<HistoryEntry::Type>(type);
-        content.entries.push_back(std::move(e));
-        ++seen;
-    }
-    return r.ok() && (!first || header) && seen == files;
-}
-
-// The newer of the two state records, checked against the file's length. 0, or kBadHistory.
-int readState(int fd, std::uint64_t size, HistoryStateRecord& out) {
-    bool found = false;
-    for (int slot = 0; slot < 2; ++slot) {
-        HistoryStateRecord r{};
-        if (journal::readAll(fd, reinterpret_cast<char*>(&r), sizeof r, static_cast<std::uint64_t>(slot) * kStateSpacing) !=
-            0)
-            continue;
-        if (r.magic != kStateMagic || r.check != stateCheck(r)) continue;
-        if (!found || r.seq > out.seq) out = r;
-        found = true;
-    }
-    if (!found) return kBadHistory;
-    // A file shorter than what was written whole was cut by someone.
-    const bool fits = out.kind >= 1 && out.kind <= 5 && out.flags <= (kEnded | kUndone) &&
-                      out.committed >= kFirstBlock && out.committed <= size && out.files <= out.committed &&
-                      out.handled <= out.files;
-    return fits ? 0 : kBadHistory;
-}
 
 BatchSummary summaryOf(const std::string& name, const HistoryStateRecord& r, bool recording) {
     BatchSummary s;
@@ -599,38 +373,5 @@ int BatchUndoFile::markHandled(std::uint64_t handled, bool done) {
     return 0;
 }
 
-// ---- texts ----
-
-const char* batchKindText(BatchKind kind) {
-    switch (kind) {
-    case BatchKind::Insertion: return "加入内容";
-    case BatchKind::Copy: return "复制文件";
-    case BatchKind::Move: return "移动文件";
-    case BatchKind::Rename: return "MP3更名";
-    case BatchKind::Delete: return "删除文件";
-    }
-    return "";
-}
-
-std::string groupedCount(std::uint64_t n) {
-    std::string digits = std::to_string(n);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-std::string batchTimeText(std::int64_t seconds) {
-    const auto t = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    ::localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
-
-std::string cannotRecordText(int error, const std::string& folder) {
-    if (error == kUnsafeStateFolder)
-        return "无法记录撤销信息：状态文件夹不归当前用户独有（属于其他用户，或其他用户可以写入）：" + folder;
-    return "无法记录撤销信息：" + describeFailure(error) + "（" + folder + "）";
-}
 
 }  // namespace quorvel

@@ -2,11 +2,11 @@
 
 #include "FileFailure.h"
 #include "FileIdentity.h"
+#include "FolderJournals.h"
 #include "InsertBytes.h"
 #include "StateFolder.h"
 #include "Temporaries.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,8 +20,10 @@ namespace quorvel {
 
 namespace {
 
+using journal::Closer;
 using journal::ContentCheck;
 using journal::EntryKind;
+using journal::entryPathOf;
 using journal::EntryPlan;
 using journal::IoHooks;
 using journal::JournalFile;
@@ -30,13 +32,6 @@ using journal::JournalState;
 // A file written after a journal record carries a later time than the record; anything
 // later than this past the journal's last write was written by someone else.
 constexpr std::int64_t kClockSlackNs = 2'000'000'000;
-
-struct Closer {
-    int fd;
-    ~Closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 int lockWhole(int fd, short type, bool wait) { return journal::lockRange(fd, type, wait, 0, 0); }
 
@@ -328,40 +323,6 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
     return s.version >= 3 ? applyAppended(fd, s, journal, size, hooks) : applyPlanned(fd, s, journal, size, hooks);
 }
 
-// The file an entry names, for a kept journal read back; the journal's own path when it
-// cannot be read.
-std::string entryPathOf(const StateFolder& folder, const std::string& name) {
-    int err = 0;
-    std::uint64_t size = 0;
-    const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
-    if (fd < 0) return folder.pathOf(name);
-    Closer closer{fd};
-    const JournalState s = journal::readJournal(fd, size, true);
-    return s.status == JournalState::Status::NoEntry || s.status == JournalState::Status::Bad ? folder.pathOf(name)
-                                                                                               : s.path;
-}
-
-// Absolute and without "." parts or doubled slashes, so that paths given two ways compare.
-std::string plainPath(const std::string& path) {
-    std::string absolute = path;
-    if (!path.starts_with('/')) {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + path;
-    }
-    std::string out;
-    std::size_t i = 0;
-    while (i < absolute.size()) {
-        const std::size_t next = std::min(absolute.find('/', i), absolute.size());
-        const std::string_view part(absolute.data() + i, next - i);
-        if (!part.empty() && part != ".") {
-            out += '/';
-            out += part;
-        }
-        i = next + 1;
-    }
-    return out.empty() ? "/" : out;
-}
-
 }  // namespace
 
 RecoveryReport recoverInterruptedInsertions() { return recoverInterruptedInsertions(journalFolder()); }
@@ -394,71 +355,7 @@ RecoveryReport recoverInterruptedInsertions(const std::string& path) {
     return report;
 }
 
-std::vector<KeptEntry> keptEntries(const std::string& path) {
-    std::vector<KeptEntry> kept;
-    StateFolder folder;
-    if (folder.open(path, false) != 0) return kept;
-    for (const char* prefix : {journal::kToldPrefix, journal::kKeptPrefix})
-        for (const std::string& name : journal::namesWithPrefix(folder, prefix))
-            kept.push_back({KeptEntry::Kind::LeftAlone, entryPathOf(folder, name), name});
-    for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix)) {
-        int err = 0;
-        std::uint64_t size = 0;
-        const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
-        if (fd < 0) continue;
-        Closer closer{fd};
-        const JournalState s = journal::readJournal(fd, size, true);
-        const bool held = s.pending() || s.status == JournalState::Status::Unread;
-        if (held && !journal::rangeLocked(fd, journal::kOwnerByte))
-            kept.push_back({KeptEntry::Kind::Unfinished, s.path.empty() ? folder.pathOf(name) : s.path, name});
-    }
-    for (const std::string& name : journal::namesWithPrefix(folder, journal::kBadPrefix))
-        kept.push_back({KeptEntry::Kind::Bad, folder.pathOf(name), name});
-    return kept;
-}
-
-int forgetKeptEntries(const std::string& path, const std::string& target) {
-    StateFolder folder;
-    if (folder.open(path, false) != 0) return 0;
-    const std::string wanted = plainPath(target);
-    int dropped = 0;
-    for (const KeptEntry& entry : keptEntries(path)) {
-        if (plainPath(entry.path) != wanted && plainPath(folder.pathOf(entry.journal)) != wanted) continue;
-        if (entry.kind == KeptEntry::Kind::Unfinished) {
-            // Only while neither its process nor a recovery has it.
-            int err = 0;
-            const int fd = folder.openTrusted(entry.journal, O_RDWR, err);
-            if (fd < 0) continue;
-            Closer closer{fd};
-            if (journal::lockRange(fd, F_WRLCK, false, journal::kRecovererByte, 1) != 0 ||
-                journal::lockRange(fd, F_WRLCK, false, journal::kOwnerByte, 1) != 0)
-                continue;
-        }
-        if (::unlinkat(folder.fd(), entry.journal.c_str(), 0) == 0) ++dropped;
-    }
-    if (dropped > 0) folder.bumpGeneration();
-    return dropped;
-}
-
 namespace journal {
-
-std::vector<std::string> namesWithPrefix(const StateFolder& folder, std::string_view prefix) {
-    std::vector<std::string> names;
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name.starts_with(prefix)) names.emplace_back(name);
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 void recoverJournal(const std::string& path, const std::string& name, bool wait, bool tellNow,
                     RecoveryReport& report, IoHooks* hooks) {
@@ -540,63 +437,5 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
 }
 
 }  // namespace journal
-
-struct UnsettledEntries::State {
-    std::string path;
-    StateFolder folder;
-    bool listed = false;
-    std::uint64_t seen = 0;
-    std::vector<std::string> names;
-};
-
-UnsettledEntries::UnsettledEntries(std::string folder) : state_(std::make_unique<State>()) {
-    state_->path = folder.empty() ? journalFolder() : std::move(folder);
-}
-
-UnsettledEntries::~UnsettledEntries() = default;
-
-int UnsettledEntries::check(const std::string& path) {
-    State& st = *state_;
-    // A folder that is missing or not the user's alone holds nothing to trust.
-    if (!st.folder.isOpen() && st.folder.open(st.path, false) != 0) return 0;
-    const bool counted = st.folder.mapGeneration(false) == 0;
-    const std::uint64_t generation = counted ? st.folder.generation() : 0;
-    if (!counted || !st.listed || generation != st.seen) {
-        st.names = journal::namesWithPrefix(st.folder, journal::kJournalPrefix);
-        st.listed = true;
-        st.seen = generation;
-    }
-    if (st.names.empty()) return 0;
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return 0;
-    for (const std::string& name : st.names) {
-        int err = 0;
-        std::uint64_t size = 0;
-        const int fd = st.folder.openTrusted(name, O_RDONLY, err, &size);
-        if (fd < 0) continue;
-        Closer closer{fd};
-        const JournalState s = journal::readJournal(fd, size, false);
-        if (!s.pending() || s.plan.identity.dev != static_cast<std::uint64_t>(file.st_dev) ||
-            s.plan.identity.ino != static_cast<std::uint64_t>(file.st_ino))
-            continue;
-        if (journal::rangeLocked(fd, journal::kOwnerByte)) {
-            // Its process runs: unsettled only while it has the file in hand.
-            const int target = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (target < 0) continue;
-            Closer targetCloser{target};
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            if (::fcntl(target, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK) return kUnsettledInsertion;
-            continue;
-        }
-        // A stopped process's: settled now if it can be.
-        RecoveryReport report;
-        journal::recoverJournal(st.folder, name, false, false, report);
-        struct stat still {};
-        if (::fstatat(st.folder.fd(), name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) return kUnsettledInsertion;
-    }
-    return 0;
-}
 
 }  // namespace quorvel

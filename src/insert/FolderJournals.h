@@ -1,0 +1,28 @@
+#pragma once
+
+// The journal files of the state folder as the settling, the kept entries and the check for
+// unsettled files all read them.
+
+#include <unistd.h>
+
+#include <string>
+
+namespace quorvel {
+
+class StateFolder;
+
+namespace journal {
+
+struct Closer {
+    int fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// The file an entry names, for a kept journal read back; the journal's own path when it
+// cannot be read.
+std::string entryPathOf(const StateFolder& folder, const std::string& name);
+
+}  // namespace journal
+}  // namespace quorvel

@@ -1,0 +1,87 @@
+#pragma once
+
+// The batch file's layout: what the recording writes and what the history reads back, kept in
+// one place so that the two cannot drift apart.
+
+#include "History.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorvel {
+
+struct HistoryStateRecord {
+    std::uint64_t magic;
+    std::uint64_t seq;
+    std::uint64_t batchId;   // seeds the chain of block checks
+    std::uint32_t kind;
+    std::uint32_t flags;
+    std::int64_t started;
+    std::uint64_t committed;  // blocks [kFirstBlock, committed) are whole
+    std::uint64_t files;      // file records in them
+    std::uint64_t handled;    // of those, dealt with by an undo, newest first
+    std::uint64_t chain;      // the check of the last whole block
+    std::uint64_t check;
+};
+
+namespace history {
+
+constexpr std::uint64_t kStateMagic = 0x5156485354415431ULL;  // "QVHSTAT1"
+constexpr std::uint64_t kBlockMagic = 0x515648424c4f434bULL;  // "QVHBLOCK"
+constexpr std::uint64_t kStateSpacing = 512;                   // two records, never in one sector
+constexpr std::uint64_t kFirstBlock = 4096;
+constexpr std::uint32_t kEnded = 1;
+constexpr std::uint32_t kUndone = 2;
+
+struct BlockHeader {
+    std::uint64_t magic;
+    std::uint64_t length;  // payload bytes
+    std::uint64_t files;   // file records in the payload
+};
+
+enum RecordType : std::uint8_t {
+    kHeaderRecord = 1,
+    kStringRecord = 2,
+    kInserted = 3,
+    kMoved = 4,
+    kCopied = 5,
+    kTrashed = 6,
+    kDeletedForGood = 7,
+};
+
+template <typename T>
+std::string_view bytesOf(const T& value) {
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
+
+template <typename T>
+void put(std::string& out, T value) {
+    out.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+inline void putText(std::string& out, std::string_view text) {
+    put<std::uint64_t>(out, text.size());
+    out.append(text);
+}
+
+inline void putIdentity(std::string& out, const FileIdentity& id) {
+    put(out, id.dev);
+    put(out, id.ino);
+    put(out, static_cast<std::uint32_t>(id.kind));
+    put(out, id.birthSec);
+    put(out, id.birthNsec);
+    put(out, id.generation);
+}
+
+std::uint64_t stateCheck(HistoryStateRecord r);
+std::uint64_t blockCheck(std::uint64_t chain, const BlockHeader& h, std::string_view payload);
+
+// Parses one block's records into content. false when any field is out of its bounds.
+bool parseBlock(std::string_view payload, std::uint64_t files, bool first, BatchContent& content);
+
+// The newer of the two state records, checked against the file's length. 0, or kBadHistory.
+int readState(int fd, std::uint64_t size, HistoryStateRecord& out);
+
+}  // namespace history
+}  // namespace quorvel
