@@ -1,20 +1,18 @@
+// Reading a journal back: every field checked against the others and the journal's size,
+// the latest step and landing found, and the entry's payload read only once it all fits.
+
 #include "JournalFormat.h"
 #include "JournalLayout.h"
 
 #include "FileFailure.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <type_traits>
-#include <vector>
 
 namespace quorvel::journal {
 
