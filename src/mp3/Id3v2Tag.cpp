@@ -1,38 +1,31 @@
+// Decoding an ID3v2 tag's frames: the walk from frame header to frame header and the texts of
+// the frames the summary wants.
+
 #include "FileReaders.h"
+#include "Id3v2Bytes.h"
 #include "SummaryText.h"
 #include "TagReaders.h"
 #include "TagText.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
 namespace quorvel {
 namespace {
 
-constexpr std::size_t kTagHeaderSize = 10;
-// The first read takes in a small tag whole, or the frames before a picture. Small, because
-// copying bytes nobody needs costs too.
-constexpr std::size_t kFirstRead = 1024;
-// A later read takes what was asked for and this much more, for the frames that usually
-// follow; more, up to kMostLookAhead, while the walk keeps reading on from where it is.
-constexpr std::size_t kReadSize = 4096;
-constexpr std::size_t kMostLookAhead = 256 * 1024;
+using id3v2bytes::inflateCapped;
+using id3v2bytes::kFirstRead;
+using id3v2bytes::kMostHeld;
+using id3v2bytes::kReadSize;
+using id3v2bytes::kTagHeaderSize;
+using id3v2bytes::resynchronise;
+using id3v2bytes::TagBytes;
+
 // Of a wanted frame at most this much is read, and a compressed one inflates to at most this
 // much: room for the longest text kept in any encoding, with its description before it.
 constexpr std::size_t kFrameCap = 4 * tagtext::kTextCap;
-// What one tag may cost, whatever its size and shape: bytes read from the file (a read of
-// less than kReadSize counting as kReadSize, which bounds the reads too); bytes restored from
-// an unsynchronised tag held at once; bytes inflated from compressed frames. Frames past that
-// are not looked at; frames seeked past are not read and cost nothing.
-constexpr std::uint64_t kMostRead = std::uint64_t{16} << 20;
-constexpr std::size_t kMostHeld = std::size_t{16} << 20;
-// A tag-wide unsynchronised tag past the first read is read through in steps of this much.
-constexpr std::size_t kStreamStep = 256 * 1024;
 
 unsigned char byteAt(std::string_view bytes, std::size_t i) { return static_cast<unsigned char>(bytes[i]); }
 
@@ -50,170 +43,6 @@ std::optional<std::uint32_t> syncSafe(std::string_view four) {
         size = (size << 7) | byteAt(four, i);
     }
     return size;
-}
-
-// Undoes unsynchronisation: the zero byte written after every 0xFF goes again. afterFF
-// carries the state from one piece of a stream to the next.
-void resynchronise(std::string_view bytes, std::string& out, bool& afterFF) {
-    std::size_t i = 0;
-    if (afterFF && !bytes.empty()) {
-        if (bytes[0] == '\0') i = 1;
-        afterFF = false;
-    }
-    while (i < bytes.size()) {
-        const void* ff = std::memchr(bytes.data() + i, 0xFF, bytes.size() - i);
-        if (ff == nullptr) {
-            out.append(bytes.substr(i));
-            return;
-        }
-        const std::size_t next = static_cast<std::size_t>(static_cast<const char*>(ff) - bytes.data()) + 1;
-        out.append(bytes.substr(i, next - i));
-        i = next;
-        if (i == bytes.size()) {
-            afterFF = true;
-            return;
-        }
-        if (bytes[i] == '\0') ++i;
-    }
-}
-
-// The bytes of a tag after its header, by position in the tag, read as the walk asks for them
-// and within the budget. Tag-wide unsynchronisation (v2.2, v2.3) is undone on the way; frame
-// sizes count the bytes it restores, so such a tag is read through in order as a stream, of
-// which only the part from the frame in hand on is held.
-class TagBytes {
-public:
-    // first: the file's first bytes, already read; tagEnd: the file offset where the tag ends.
-    TagBytes(const tagfile::ByteSource& source, std::string first, std::uint64_t tagEnd, bool unsynchronised)
-        : source_(source), tagEnd_(tagEnd), unsynchronised_(unsynchronised), bytesRead_(first.size()) {
-        if (!unsynchronised_) {
-            windows_[0].bytes = std::move(first);
-            return;
-        }
-        const std::size_t rawEnd = static_cast<std::size_t>(std::min<std::uint64_t>(first.size(), tagEnd_));
-        if (rawEnd > kTagHeaderSize)
-            resynchronise(std::string_view(first).substr(kTagHeaderSize, rawEnd - kTagHeaderSize), stream_, afterFF_);
-        rawNext_ = std::max(rawEnd, kTagHeaderSize);
-    }
-
-    // Up to length bytes from pos; fewer at the end of the tag or once the budget is spent.
-    // Valid until the next call.
-    std::string_view at(std::uint64_t pos, std::size_t length) {
-        return unsynchronised_ ? restoredAt(pos, length) : storedAt(kTagHeaderSize + pos, length);
-    }
-
-    // Nothing before pos will be asked for again.
-    void release(std::uint64_t pos) { keepFrom_ = std::max(keepFrom_, pos); }
-
-private:
-    struct Window {
-        std::string bytes;
-        std::uint64_t offset = 0;
-        bool holds(std::uint64_t from, std::size_t length) const {
-            return from >= offset && from + length <= offset + bytes.size();
-        }
-    };
-
-    // Two windows, so that a look ahead at a later frame does not throw away the one in hand.
-    std::string_view storedAt(std::uint64_t offset, std::size_t length) {
-        if (offset >= tagEnd_) return {};
-        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, tagEnd_ - offset));
-        for (std::size_t k = 0; k < 2; ++k) {
-            const Window& window = windows_[k];
-            if (window.holds(offset, length)) {
-                recent_ = k;
-                return std::string_view(window.bytes).substr(static_cast<std::size_t>(offset - window.offset), length);
-            }
-        }
-        // A read just past the recent window means small frames one after the other: read
-        // further each time. A longer jump means a large frame was seeked past: a small read
-        // again.
-        const Window& last = windows_[recent_];
-        const bool readingOn = offset >= last.offset && offset <= last.offset + last.bytes.size() + kReadSize;
-        lookAhead_ = readingOn ? std::min(2 * lookAhead_, kMostLookAhead) : kReadSize;
-        recent_ = 1 - recent_;
-        Window& window = windows_[recent_];
-        window.bytes.clear();
-        window.offset = offset;
-        read(offset, static_cast<std::size_t>(std::min<std::uint64_t>(length + lookAhead_, tagEnd_ - offset)),
-             window.bytes);
-        return std::string_view(window.bytes).substr(0, length);
-    }
-
-    std::string_view restoredAt(std::uint64_t pos, std::size_t length) {
-        dropBefore(keepFrom_);
-        std::string raw;
-        while (streamPos_ + stream_.size() < pos + length && rawNext_ < tagEnd_ && stream_.size() < kMostHeld) {
-            raw.clear();
-            const std::size_t got =
-                read(rawNext_, static_cast<std::size_t>(std::min<std::uint64_t>(kStreamStep, tagEnd_ - rawNext_)), raw);
-            if (got == 0) break;
-            rawNext_ += got;
-            resynchronise(raw, stream_, afterFF_);
-            dropBefore(keepFrom_);
-        }
-        if (pos < streamPos_ || pos >= streamPos_ + stream_.size()) return {};
-        return std::string_view(stream_).substr(static_cast<std::size_t>(pos - streamPos_), length);
-    }
-
-    void dropBefore(std::uint64_t pos) {
-        if (pos <= streamPos_) return;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(pos - streamPos_, stream_.size()));
-        stream_.erase(0, n);
-        streamPos_ += n;
-    }
-
-    // Appends up to length bytes from the file at offset to out; how many it got.
-    std::size_t read(std::uint64_t offset, std::size_t length, std::string& out) {
-        if (bytesRead_ >= kMostRead) return 0;
-        length = static_cast<std::size_t>(std::min<std::uint64_t>(length, kMostRead - bytesRead_));
-        const std::size_t start = out.size();
-        out.resize(start + length);
-        std::size_t got = 0;
-        if (!source_.readAt(offset, out.data() + start, length, got)) got = 0;
-        out.resize(start + got);
-        // A short read near the end of the tag counts as a whole one, so that the budget also
-        // bounds the number of reads.
-        bytesRead_ += std::max(length, kReadSize);
-        return got;
-    }
-
-    const tagfile::ByteSource& source_;
-    const std::uint64_t tagEnd_;
-    const bool unsynchronised_;
-    std::uint64_t bytesRead_;  // asked of the file so far
-    // Stored tags: file bytes by file offset.
-    Window windows_[2];
-    std::size_t recent_ = 0;
-    std::size_t lookAhead_ = kReadSize;
-    // Unsynchronised tags: the restored bytes from position streamPos_, read from the file up
-    // to rawNext_.
-    std::string stream_;
-    std::uint64_t streamPos_ = 0;
-    std::uint64_t keepFrom_ = 0;
-    std::uint64_t rawNext_ = 0;
-    bool afterFF_ = false;
-};
-
-// Inflates at most most bytes. Nothing when the data is not a zlib stream; truncated
-// when the output was capped or the input ended first.
-std::optional<std::string> inflateCapped(std::string_view in, std::size_t most, bool& truncated) {
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK) return std::nullopt;
-    std::string out(most, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int result = inflate(&stream, Z_FINISH);
-    out.resize(out.size() - stream.avail_out);
-    inflateEnd(&stream);
-    if (result == Z_STREAM_END) return out;
-    if (result == Z_BUF_ERROR && !out.empty()) {
-        truncated = true;
-        return out;
-    }
-    return std::nullopt;
 }
 
 enum class Layout { Text, Comment, UserUrl, Timestamp };

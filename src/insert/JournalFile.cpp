@@ -1,0 +1,122 @@
+// Writing a journal: the entry of an insertion, then its step and landing records.
+
+#include "JournalFormat.h"
+#include "JournalLayout.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace quorvel::journal {
+
+int JournalFile::reserve(std::uint64_t bytes) {
+    if (bytes <= reserved_) return 0;
+    int rc;
+    while ((rc = ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes))) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+        // Without fallocate the room is claimed by writing zeros.
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return errno;
+        const std::vector<char> zeros(kPage * 16);
+        for (auto at = static_cast<std::uint64_t>(st.st_size); at < bytes;) {
+            const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - at, zeros.size()));
+            if (int err = writeAll(fd_, {std::string_view(zeros.data(), piece)}, at, nullptr)) return err;
+            at += piece;
+        }
+    }
+    reserved_ = bytes;
+    return 0;
+}
+
+int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string_view text, std::string_view saved) {
+    if (path.size() > kMaxPathBytes || text.size() > kMaxTextBytes || plan.chunk > kMaxChunkBytes) return EFBIG;
+    EntryHeader h{};
+    h.magic = kEntryMagic;
+    h.serial = ++serial_;
+    h.kind = static_cast<std::uint32_t>(plan.kind);
+    h.identityKind = static_cast<std::uint32_t>(plan.identity.kind);
+    h.dev = plan.identity.dev;
+    h.ino = plan.identity.ino;
+    h.birthSec = plan.identity.birthSec;
+    h.birthNsec = plan.identity.birthNsec;
+    h.generation = plan.identity.generation;
+    h.oldSize = plan.oldSize;
+    h.offset = plan.offset;
+    h.chunk = plan.chunk;
+    h.pathLength = path.size();
+    h.textLength = text.size();
+    h.savedLength = saved.size();
+    h.growth = text.size();
+    h.leadLength = plan.lead.length;
+    h.leadHash = plan.lead.hash;
+    h.headLength = plan.head.length;
+    h.headHash = plan.head.hash;
+    h.tailLength = plan.tail.length;
+    h.tailHash = plan.tail.hash;
+    h.headerCheck = headerCheckOf(h);
+    h.check = entryCheck(h, path, text, saved);
+    slotBase_ = slotBaseOf(h);
+    chunk_ = plan.chunk;
+    landingSlot_ = -1;
+    const bool slots = plan.kind == EntryKind::LargeFront || plan.kind == EntryKind::LargeRemoval;
+    if (int err = reserve(slots ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
+    if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset,
+                             std::uint64_t slotLength, ContentCheck head, ContentCheck above) {
+    StepRecord r{};
+    r.magic = kRecordMagic;
+    r.serial = serial_;
+    r.seq = seq_;
+    r.phase = phase;
+    r.cut = cut;
+    r.end = end;
+    r.slotOffset = slotOffset;
+    r.slotLength = slotLength;
+    r.headLength = head.length;
+    r.headHash = head.hash;
+    r.aboveLength = above.length;
+    r.aboveHash = above.hash;
+    r.check = recordCheck(r);
+    if (int err = writeAll(fd_, {bytesOf(r)}, (seq_ % 2) * kRecordSpacing, hooks_)) return err;
+    ++seq_;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
+                      ContentCheck above) {
+    // The slot of the record before stays intact until this record is complete.
+    const std::uint64_t slot = slotBase_ + (seq_ % 2) * chunk_;
+    if (!overlap.empty())
+        if (int err = writeAll(fd_, {overlap}, slot, hooks_)) return err;
+    return writeRecord(kMoving, cut, end, slot, overlap.size(), head, above);
+}
+
+int JournalFile::landed(std::uint64_t landing) {
+    LandingRecord r{};
+    r.magic = kLandingMagic;
+    r.serial = serial_;
+    r.landing = landing;
+    r.check = landingCheck(r);
+    const int slot = landingSlot_ == 0 ? 1 : 0;
+    if (int err = writeAll(fd_, {bytesOf(r)}, kLandingOffset + static_cast<std::uint64_t>(slot) * kRecordSpacing,
+                           hooks_))
+        return err;
+    landingSlot_ = slot;
+    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+}
+
+int JournalFile::reserveSlots() { return reserve(slotBase_ + 2 * chunk_); }
+
+int JournalFile::textStep() { return writeRecord(kText, 0, 0, 0, 0, {}, {}); }
+
+int JournalFile::done() { return writeRecord(kDone, 0, 0, 0, 0, {}, {}); }
+
+}  // namespace quorvel::journal
