@@ -90,7 +90,7 @@ HistoryBatch::~HistoryBatch() {
         else if (int err2 = writeState(kEnded))
             fail(err2);
     }
-    // A batch not marked ended reads as cut short: its committed part can still be undone.
+    // A batch not marked ended reads as cut short: the files it committed can still be undone.
     ::close(fd_);
 }
 

@@ -117,8 +117,8 @@ public:
     // already moved above the piece (above).
     [[nodiscard]] int step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
                            ContentCheck above);
-    // The growth of the entry's file was appended whole at landing: from here on the moved
-    // part ends there, whatever another program appended before it. For a removal: another
+    // The growth of the entry's file was appended whole at landing: from here on the bytes
+    // that move end there, whatever another program appended before it. For a removal: another
     // program grew the file to landing meanwhile, and its bytes move too. Written to the
     // slot that does not hold the last landing, so a torn write leaves that one.
     [[nodiscard]] int landed(std::uint64_t landing);

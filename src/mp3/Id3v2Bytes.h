@@ -40,7 +40,7 @@ std::optional<std::string> inflateCapped(std::string_view in, std::size_t most, 
 // The bytes of a tag after its header, by position in the tag, read as the walk asks for them
 // and within the budget. Tag-wide unsynchronisation (v2.2, v2.3) is undone on the way; frame
 // sizes count the bytes it restores, so such a tag is read through in order as a stream, of
-// which only the part from the frame in hand on is held.
+// which only the bytes from the frame in hand on are held.
 class TagBytes {
 public:
     // first: the file's first bytes, already read; tagEnd: the file offset where the tag ends.
