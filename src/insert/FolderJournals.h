@@ -13,13 +13,6 @@ class StateFolder;
 
 namespace journal {
 
-struct Closer {
-    int fd;
-    ~Closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // The file an entry names, for a kept journal read back; the journal's own path when it
 // cannot be read.
 std::string entryPathOf(const StateFolder& folder, const std::string& name);

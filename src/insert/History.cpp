@@ -23,19 +23,14 @@ using namespace history;
 
 namespace {
 
+using journal::Closer;
+
 constexpr std::size_t kFlushBytes = std::size_t{64} << 10;
 constexpr std::int64_t kFlushNs = 1'000'000'000;
 constexpr const char* kHistoryPrefix = "history-";
 // The recording process holds the first byte for the batch's life, an undo the second.
 constexpr off_t kRecorderByte = 0;
 constexpr off_t kUndoByte = 1;
-
-struct Closer {
-    int fd;
-    ~Closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
 
 BatchSummary summaryOf(const std::string& name, const HistoryStateRecord& r, bool recording) {
     BatchSummary s;

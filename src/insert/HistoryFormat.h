@@ -4,6 +4,7 @@
 // one place so that the two cannot drift apart.
 
 #include "History.h"
+#include "JournalFormat.h"
 
 #include <cstdint>
 #include <string>
@@ -27,6 +28,8 @@ struct HistoryStateRecord {
 
 namespace history {
 
+using journal::bytesOf;
+
 constexpr std::uint64_t kStateMagic = 0x5156485354415431ULL;  // "QVHSTAT1"
 constexpr std::uint64_t kBlockMagic = 0x515648424c4f434bULL;  // "QVHBLOCK"
 constexpr std::uint64_t kStateSpacing = 512;                   // two records, never in one sector
@@ -49,11 +52,6 @@ enum RecordType : std::uint8_t {
     kTrashed = 6,
     kDeletedForGood = 7,
 };
-
-template <typename T>
-std::string_view bytesOf(const T& value) {
-    return {reinterpret_cast<const char*>(&value), sizeof value};
-}
 
 template <typename T>
 void put(std::string& out, T value) {

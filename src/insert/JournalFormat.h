@@ -9,6 +9,7 @@
 #include "FileIdentity.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -65,6 +66,11 @@ ContentCheck checkOf(std::string_view bytes);
 // order), and is no defence against tampering, which the folder's ownership and the field
 // checks are.
 std::uint64_t hashBytes(std::uint64_t seed, std::string_view bytes);
+// The bytes of a plain record, as written and as sealed.
+template <typename T>
+std::string_view bytesOf(const T& value) {
+    return {reinterpret_cast<const char*>(&value), sizeof value};
+}
 
 // The identity and plan of one insertion, written before the file is touched.
 struct EntryPlan {
@@ -92,6 +98,14 @@ struct EntryPlan {
                             std::uint64_t& landing, std::uint64_t& written);
 // Reads exactly size bytes; a file that ends early is kChangedMeanwhile.
 [[nodiscard]] int readAll(int fd, char* data, std::size_t size, std::uint64_t offset);
+
+// Closes the descriptor when it goes out of scope.
+struct Closer {
+    int fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
 
 // Open file description locks: per open file, released when the last descriptor of it
 // closes, which a killed process's kernel does too.

@@ -107,11 +107,6 @@ struct LandingRecord {
 static_assert(sizeof(StepRecord) <= kRecordSpacing && sizeof(StepRecordV1) <= kRecordSpacing);
 static_assert(kLandingOffset + kRecordSpacing + sizeof(LandingRecord) <= kEntryOffset);
 
-template <typename T>
-std::string_view bytesOf(const T& value) {
-    return {reinterpret_cast<const char*>(&value), sizeof value};
-}
-
 inline std::uint64_t recordCheck(StepRecord r) {
     r.check = 0;
     return hashBytes(1, bytesOf(r));
