@@ -3,8 +3,6 @@
 // The journal files of the state folder as the settling, the kept entries and the check for
 // unsettled files all read them.
 
-#include <unistd.h>
-
 #include <string>
 
 namespace quorvel {
