@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileIdentity.h"
+#include "InsertedSpan.h"
 #include "JournalFormat.h"
 #include "TextFit.h"
 
@@ -12,14 +13,6 @@
 namespace quorvel {
 
 enum class InsertPlacement { Front, End };
-
-// Where an insertion put its bytes, as an undo needs to find them again.
-struct InsertedSpan {
-    std::string_view bytes;       // as written; valid while the FittedText that made them is
-    std::uint64_t lengthBefore = 0;  // the file's length just before they went in
-    std::uint64_t offset = 0;
-    journal::ContentCheck oldHead;  // the bytes that followed offset then (up to kCheckBytes)
-};
 
 // A target file opened for in-place insertion; closed (and its lock released) when it
 // goes out of scope.

@@ -1,4 +1,4 @@
-#include "../mp3/TagBuilder.h"
+#include "TagBuilder.h"
 #include "RenamePreviewDialog.h"
 #include "WindowFixture.h"
 

@@ -1,7 +1,7 @@
 // Checked reads, writes and appends on a descriptor, counted by the fault hooks, and the open
 // file description locks: the journal's and the inserted file's alike.
 
-#include "JournalFormat.h"
+#include "FileIo.h"
 
 #include "FileFailure.h"
 
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <csignal>
 
-namespace quorvel::journal {
+namespace quorvel::fileio {
 
 int writeAll(int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset, IoHooks* hooks) {
     iovec vec[4];
@@ -174,4 +174,4 @@ bool rangeLocked(int fd, off_t start) {
     return ::fcntl(fd, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK;
 }
 
-}  // namespace quorvel::journal
+}  // namespace quorvel::fileio

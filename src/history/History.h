@@ -13,7 +13,7 @@
 
 #include "BatchHistory.h"
 #include "FileIdentity.h"
-#include "InsertFile.h"
+#include "InsertedSpan.h"
 
 #include <cstdint>
 #include <deque>

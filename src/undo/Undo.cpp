@@ -3,6 +3,7 @@
 #include "BatchRun.h"
 #include "FailureReasons.h"
 #include "FileFailure.h"
+#include "InsertFile.h"
 #include "Journal.h"
 #include "SelectionCommands.h"
 
