@@ -1,10 +1,9 @@
 #include "InsertBytes.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <initializer_list>
@@ -26,15 +25,10 @@ constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric
 // A file write, forced to the disk when the journal is.
 int writeFile(JournalFile& journal, int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset) {
     if (int err = writeAll(fd, pieces, offset, journal.hooks())) return err;
-    return journal.durable() && ::fdatasync(fd) != 0 ? errno : 0;
+    return journal.durable() ? fileio::syncData(fd) : 0;
 }
 
-int fileSize(int fd, std::uint64_t& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    out = static_cast<std::uint64_t>(st.st_size);
-    return 0;
-}
+int fileSize(int fd, std::uint64_t& out) { return fileio::sizeOf(fd, out); }
 
 // The entry is closed on a file left as it was.
 MoveOutcome untouched(JournalFile& journal, int err) { return journal.done() == 0 ? MoveOutcome{err} : MoveOutcome{err, true}; }
@@ -52,12 +46,8 @@ MoveOutcome retreat(JournalFile& journal, int fd, std::uint64_t landing, std::ui
 // Allocates the blocks the move will write, holes included, without changing the length,
 // so that on file systems that overwrite in place a full disk shows before anything moves.
 int allocate(int fd, std::uint64_t offset, std::uint64_t end) {
-    int rc;
-    while ((rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(end - offset))) !=
-               0 &&
-           errno == EINTR) {
-    }
-    return rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+    const int err = fileio::allocate(fd, FALLOC_FL_KEEP_SIZE, offset, end - offset);
+    return err == EOPNOTSUPP ? 0 : err;
 }
 
 // Moves the bytes [offset, cut) back by text.size(), from the top down, each piece saved
@@ -73,7 +63,7 @@ int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std
         // The kernel reads ahead only forwards: ask for the stretch below in good time.
         if (advisedFrom > offset && start < advisedFrom + kReadAheadBytes / 2) {
             const std::uint64_t from = advisedFrom - std::min(kReadAheadBytes, advisedFrom - offset);
-            ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(advisedFrom - from), POSIX_FADV_WILLNEED);
+            fileio::willRead(fd, from, advisedFrom - from);
             advisedFrom = from;
         }
         const auto len = static_cast<std::size_t>(end - start);
@@ -361,15 +351,7 @@ MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     return outcome;
 }
 
-int restoreLength(int fd, std::uint64_t length) {
-    std::uint64_t now = 0;
-    if (int err = fileSize(fd, now)) return err;
-    if (now == length) return 0;
-    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
+int restoreLength(int fd, std::uint64_t length) { return fileio::setLength(fd, length); }
 
 MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
                           std::string_view bytes, const MoveTuning& tuning, std::string_view whole) {

@@ -3,9 +3,7 @@
 #include "JournalFormat.h"
 #include "JournalLayout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "FileOps.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,16 +12,13 @@ namespace quorvel::journal {
 
 int JournalFile::reserve(std::uint64_t bytes) {
     if (bytes <= reserved_) return 0;
-    int rc;
-    while ((rc = ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes))) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    if (const int err = fileio::allocate(fd_, 0, 0, bytes)) {
+        if (err != EOPNOTSUPP) return err;
         // Without fallocate the room is claimed by writing zeros.
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return errno;
+        std::uint64_t size = 0;
+        if (int sizeErr = fileio::sizeOf(fd_, size)) return sizeErr;
         const std::vector<char> zeros(kPage * 16);
-        for (auto at = static_cast<std::uint64_t>(st.st_size); at < bytes;) {
+        for (std::uint64_t at = size; at < bytes;) {
             const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - at, zeros.size()));
             if (int err = writeAll(fd_, {std::string_view(zeros.data(), piece)}, at, nullptr)) return err;
             at += piece;
@@ -66,7 +61,7 @@ int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string
     const bool slots = plan.kind == EntryKind::LargeFront || plan.kind == EntryKind::LargeRemoval;
     if (int err = reserve(slots ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
     if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return durable_ ? fileio::syncData(fd_) : 0;
 }
 
 int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset,
@@ -87,7 +82,7 @@ int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64
     r.check = recordCheck(r);
     if (int err = writeAll(fd_, {bytesOf(r)}, (seq_ % 2) * kRecordSpacing, hooks_)) return err;
     ++seq_;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return durable_ ? fileio::syncData(fd_) : 0;
 }
 
 int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
@@ -110,7 +105,7 @@ int JournalFile::landed(std::uint64_t landing) {
                            hooks_))
         return err;
     landingSlot_ = slot;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return durable_ ? fileio::syncData(fd_) : 0;
 }
 
 int JournalFile::reserveSlots() { return reserve(slotBase_ + 2 * chunk_); }

@@ -6,11 +6,11 @@
 // two alternating slots for displaced bytes. Every field read back is checked against the others and against the
 // file's size before anything is allocated or acted on.
 
+#include "Fd.h"
 #include "FileIdentity.h"
 #include "FileIo.h"
 
 #include <sys/types.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -24,7 +24,7 @@ namespace quorvel::journal {
 
 // The checked I/O the journal writes and reads with.
 using fileio::appendAll;
-using fileio::Closer;
+using fileio::Fd;
 using fileio::IoHooks;
 using fileio::lockRange;
 using fileio::rangeLocked;

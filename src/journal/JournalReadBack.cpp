@@ -6,8 +6,6 @@
 
 #include "FileFailure.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -255,12 +253,8 @@ JournalState readJournal(int fd, std::uint64_t size, bool withPayload) {
     // Records and entry header in one read.
     alignas(8) char first[kEntryOffset + sizeof(EntryHeader)] = {};
     std::size_t got = 0;
-    while (got < sizeof first) {
-        const ssize_t n = ::pread(fd, first + got, sizeof first - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
+    // A read error reads as a journal that ends there.
+    (void)fileio::readUpTo(fd, first, sizeof first, 0, got);
     std::uint64_t magic = 0;
     if (got >= kEntryOffset + sizeof magic) std::memcpy(&magic, first + kEntryOffset, sizeof magic);
     if ((magic == kEntryMagic || magic == kEntryMagicV2) && got >= kEntryOffset + sizeof(EntryHeader)) {

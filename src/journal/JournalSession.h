@@ -60,7 +60,7 @@ private:
     StateFolder folder_;
     std::string name_;
     std::string handedOff_;
-    int fd_ = -1;
+    Fd fd_;
     std::uint64_t seenGeneration_ = ~std::uint64_t{0};
     std::vector<std::string> others_;
     std::unique_ptr<JournalFile> journal_;
