@@ -50,6 +50,9 @@ public:
     // The name of the journal handOff left behind.
     const std::string& lastHandedOff() const { return handedOff_; }
     const std::string& folder() const { return path_; }
+    const StateFolder& stateFolder() const { return folder_; }
+    // The name of this process's journal file in the folder.
+    const std::string& journalName() const { return name_; }
     // Reused for the first bytes of each target.
     std::vector<char> buffer;
 

@@ -1,5 +1,6 @@
 #include "Recovery.h"
 
+#include "AfterImage.h"
 #include "FileOps.h"
 #include "FolderJournals.h"
 #include "JournalFormat.h"
@@ -73,7 +74,10 @@ int forgetKeptEntries(const std::string& path, const std::string& target) {
                 journal::lockRange(fd.get(), F_WRLCK, false, journal::kOwnerByte, 1) != 0)
                 continue;
         }
-        if (fileio::removeAt(folder.fd(), entry.journal) == 0) ++dropped;
+        if (fileio::removeAt(folder.fd(), entry.journal) == 0) {
+            (void)fileio::removeAt(folder.fd(), journal::afterImageOf(entry.journal));
+            ++dropped;
+        }
     }
     if (dropped > 0) folder.bumpGeneration();
     return dropped;

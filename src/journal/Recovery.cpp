@@ -1,6 +1,7 @@
 #include "Recovery.h"
 
 #include "FileFailure.h"
+#include "AfterImage.h"
 #include "FileIdentity.h"
 #include "FileOps.h"
 #include "FolderJournals.h"
@@ -159,7 +160,8 @@ Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_
                    : Verdict::Unfinished;
     case EntryKind::SmallRemoval:
     case EntryKind::LargeRemoval:
-        break;  // only written by this version
+    case EntryKind::Rewrite:
+        break;  // only written by later versions
     }
     return Verdict::LeftAlone;
 }
@@ -295,10 +297,37 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
     return finished(journal::finishRemoval(journal, fd, p, n, p.oldSize, p.oldSize, {}));
 }
 
+// A rewrite: before its first step the file is as it was; after, its new bytes are in place
+// up to the step, its old ones past it, and the rest is written from the entry or from the
+// after-image, once that is found whole (never bytes it cannot vouch for).
+Verdict applyRewrite(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, const StateFolder& folder) {
+    const EntryPlan& p = s.plan;
+    const auto failed = [](int r) { return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished; };
+    if (const int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return failed(r);
+    if (!s.hasStep) {
+        if (size != p.oldSize) return Verdict::LeftAlone;
+        if (const int r = holds(fd, size, p.offset, p.head)) return failed(r);
+        if (const int r = holds(fd, size, p.oldSize - p.tail.length, p.tail)) return failed(r);
+        return Verdict::Undone;
+    }
+    const journal::StepState& st = s.step;
+    if (size < p.offset + st.cut || size > std::max(p.oldSize, p.offset + st.end)) return Verdict::LeftAlone;
+    if (const int r = holds(fd, size, p.offset + st.cut - st.head.length, st.head)) return failed(r);
+    if (const int r = holds(fd, size, p.offset + st.end, st.above)) return failed(r);
+    journal::AfterImage image;
+    journal::NewBytes source{s.text};
+    if (!s.afterImage.empty()) {
+        if (image.openToRead(folder, s.afterImage, s.newLength, s.imageHash) != 0) return Verdict::Unfinished;
+        source.image = &image;
+    }
+    return journal::finishRewrite(journal, fd, p, source, st.cut, st.head) == 0 ? Verdict::Finished
+                                                                               : Verdict::Unfinished;
+}
+
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
 // waitForFile: wait while another process holds the file's lock; otherwise such a file is
 // left for a later start (a program of someone else's may hold it for long).
-Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
+Verdict apply(const StateFolder& folder, int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
     const EntryPlan& p = s.plan;
     Fd file;
     if (const int err = fileio::openPath(s.path, O_RDWR | O_NONBLOCK, file))
@@ -316,6 +345,7 @@ Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) 
     JournalFile journal(journalFd);
     journal.setHooks(hooks);
     journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk, s.landingSlot);
+    if (p.kind == EntryKind::Rewrite) return applyRewrite(fd, s, journal, size, folder);
     if (journal::isRemoval(p.kind)) return applyRemoval(fd, s, journal, size, hooks);
     if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
 
@@ -338,6 +368,16 @@ RecoveryReport recoverInterruptedInsertions(const std::string& path) {
     }
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix))
         journal::recoverJournal(folder, name, false, true, report);
+    // After-images whose journal is gone (a process stopped before its entry named one).
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kAfterImagePrefix)) {
+        const std::string journalName = name.substr(std::strlen(journal::kAfterImagePrefix));
+        bool named = false;
+        for (const char* prefix : {"", journal::kKeptPrefix, journal::kToldPrefix, journal::kBadPrefix}) {
+            fileio::Status st;
+            named = named || fileio::statusAt(folder.fd(), prefix + journalName, st) == 0;
+        }
+        if (!named) (void)fileio::removeAt(folder.fd(), name);
+    }
     // Entries kept while another process ran: told now, once.
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kKeptPrefix)) {
         const std::string told = journal::kToldPrefix + name.substr(std::strlen(journal::kKeptPrefix));
@@ -406,18 +446,22 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
     if (!s.pending()) {
         // Ended idle, or stopped before its entry was whole (the file was not touched yet).
         (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), journal::afterImageOf(name));
         folder.bumpGeneration();
         return;
     }
     const bool removal = journal::isRemoval(s.plan.kind);
-    switch (apply(fd, s, hooks, wait)) {
+    const std::string image = journal::afterImageOf(name);
+    switch (apply(folder, fd, s, hooks, wait)) {
     case Verdict::Finished:
         (removal ? report.undoFinished : report.finished).push_back(s.path);
         (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), image);
         break;
     case Verdict::Undone:
         (removal ? report.undoNotDone : report.undone).push_back(s.path);
         (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), image);
         break;
     case Verdict::LeftAlone: {
         const std::string to = (tellNow ? kToldPrefix : kKeptPrefix) + name;
