@@ -44,7 +44,7 @@ int AfterImage::append(std::string_view bytes) {
     return 0;
 }
 
-int AfterImage::finish() { return fileio::syncData(fd_.get()); }
+int AfterImage::finish(bool durable) { return durable ? fileio::syncData(fd_.get()) : 0; }
 
 int AfterImage::openToRead(const StateFolder& folder, const std::string& name, std::uint64_t length,
                            std::uint64_t hash) {

@@ -1,7 +1,7 @@
 #pragma once
 
 // The new bytes of a rewrite too large to hold in memory or in the journal's entry: written
-// to a file of the state folder (under its trust rules) and flushed before the entry that
+// to a file of the state folder (under its trust rules) and complete before the entry that
 // names it, so that a rewrite stopped part-way is finished from it. Named after the journal
 // whose entry uses it, removed with that journal.
 
@@ -33,8 +33,9 @@ public:
     // writes count against hooks.
     [[nodiscard]] int create(JournalSession& session, IoHooks* hooks = nullptr);
     [[nodiscard]] int append(std::string_view bytes);
-    // Flushed to the disk: from here on an entry may name it.
-    [[nodiscard]] int finish();
+    // Complete: from here on an entry may name it. Forced to the disk when durable, as the
+    // journal's own writes are (the price of surviving a power cut, not a kill).
+    [[nodiscard]] int finish(bool durable = false);
     // The entry that names it was left unsettled: the file stays for the recovery.
     void keep() { keep_ = true; }
 

@@ -80,7 +80,7 @@ struct MoveOutcome {
 [[nodiscard]] int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string_view text,
                               std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset);
 
-// The new bytes of a rewrite: all in memory, or in a flushed after-image.
+// The new bytes of a rewrite: all in memory, or in a finished after-image.
 struct NewBytes {
     std::string_view bytes;
     const AfterImage* image = nullptr;
