@@ -200,6 +200,7 @@ void MainWindow::createCommands(Services services) {
     rename_->previewFirst = [this] { return renameOptions_->preview(); };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
+    adding_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     // Every batch that changes files is recorded for an undo, in the state folder the CLI shares.
     history_ = std::make_unique<History>();
     history_->onCannotRecord = [this](const std::string& text) {
@@ -221,6 +222,7 @@ void MainWindow::createCommands(Services services) {
     optionsMenu_->addListItems(*maintenance_, *adding_, *ticks_);
     optionsMenu_->addExtras(*help_, *rename_, *skin_);
     optionsMenu_->addUndo(*undo_);
+    optionsMenu_->addFailures(*failureLink_);
     optionsMenu_->addTextOptions(*textOptions_);
     optionsMenu_->addRenameOptions(*renameOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);

@@ -69,6 +69,10 @@ void WindowFeedback::setStatus(const std::string& message) {
 }
 
 void WindowFeedback::setStatusFailures(BatchFailures failures) {
+    if (!failures.empty()) {
+        lastFailures_ = failures;
+        lastFailuresStatus_ = shownStatus_;
+    }
     failures_ = std::move(failures);
     if (failuresLink_) failuresLink_->setVisible(!failures_.empty());
 }

@@ -39,6 +39,10 @@ public:
     // Shown while the status has failed files behind it (see setStatusFailures).
     void setFailuresLink(QWidget* link) { failuresLink_ = link; }
     const BatchFailures& statusFailures() const { return failures_; }
+    // The files of the last batch that had any, and its closing status: kept when the status
+    // moves on, until another batch with failed files replaces them.
+    const BatchFailures& lastFailures() const { return lastFailures_; }
+    const std::string& lastFailuresStatus() const { return lastFailuresStatus_; }
     const std::string& statusText() const { return shownStatus_; }
     // Least time between two real event passes of pumpEvents; the loops call it per entry.
     void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
@@ -77,6 +81,8 @@ private:
     std::string shownStatus_;
     bool hasDetails_ = false;
     BatchFailures failures_;
+    BatchFailures lastFailures_;
+    std::string lastFailuresStatus_;
     QWidget* failuresLink_ = nullptr;
     QElapsedTimer sincePump_;
     int pumpIntervalMs_ = kPumpIntervalMs;

@@ -1,6 +1,7 @@
 #include "Adding.h"
 
 #include "BatchRun.h"
+#include "ClipboardList.h"
 #include "Maintenance.h"
 #include "SelectionCommands.h"
 
@@ -130,13 +131,19 @@ std::vector<std::string> pastedLines(const std::string& text) {
 }
 
 void Adding::pasteList() {
-    const std::string text = desktop_.clipboardText();
-    if (!text.empty()) {
+    const ClipboardContent content = desktop_.readClipboard();
+    // Files copied here or in a file manager come byte for byte; typed or edited text line by line.
+    std::vector<std::string> uris = content.uriList ? localPathsOfUriList(*content.uriList) : std::vector<std::string>{};
+    const bool fromUris = !uris.empty();
+    if (fromUris || !content.text.empty()) {
+        const charset::LegacyCodePage page = legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage;
         BatchRun run(feedback_, tracker_);
-        for (std::string& line : pastedLines(text)) {
+        std::vector<std::string> lines = fromUris ? std::move(uris) : pastedLines(content.text);
+        for (std::string& line : lines) {
             if (!run.pump()) return;  // the window is going
             feedback_.setStatus(kPasting);
-            if (!line.empty()) list_.append(std::move(line));
+            if (line.empty()) continue;
+            list_.append(fromUris ? std::move(line) : pastedPath(line, files_, page));
         }
         maintenance_.removeDuplicates();
         feedback_.setStatus(kPasted);

@@ -4,6 +4,7 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "LegacyCodePage.h"
 #include "MountTable.h"
 #include "RunTracker.h"
 #include "ScanControls.h"
@@ -39,7 +40,12 @@ public:
     void cancelSearch();
     // Files dropped on the list, in order, as local paths.
     void filesDropped(const std::vector<std::string>& paths);
-    void pasteList();        // "粘贴列表"
+    // "粘贴列表": the files of a text/uri-list when the clipboard holds one, else each line
+    // of its text (a line naming no file is looked for in the legacy code pages).
+    void pasteList();
+
+    // The legacy code page tried first for a pasted line; GB18030 when not set.
+    std::function<charset::LegacyCodePage()> legacyCodePage;
 
     const ScanState& scanState() const { return state_; }
     // Where the volume search reads the mount table; tests give their own.

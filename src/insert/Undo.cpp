@@ -136,6 +136,7 @@ void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
     bool stopped = false;
     {
         BatchRun run(feedback_, tracker_);
+        run.visitsInReverse();
         feedback_.setStatus(kStarted);
         run.showProgress(static_cast<int>(content.summary.remaining()));
         for (std::uint64_t i = content.entries.size() - handled; i-- > 0;) {

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -250,16 +251,72 @@ private slots:
         QCOMPARE(w.fileList().count(), 2);
     }
 
-    // Files copied in a file manager reach the paste as their local paths, bytes intact.
+    // 复制列表 and 粘贴列表 through the real clipboard. Names from old disks (GBK, Big5) and
+    // UTF-8 names with characters an address escapes come back byte for byte, as a file
+    // manager takes them; from the text alone (edited elsewhere, or copied from the failure
+    // list) the legacy names are found again.
+    void listCopiesKeepEveryByte() {
+        QtDesktop desktop;
+        desktopPort_ = &desktop;
+        QVERIFY(QDir(dir_.path()).mkdir(q("旧盘")) && QDir(dir_.path()).mkdir(q("副本")));
+        const std::string folder = path("旧盘").toStdString() + "/";
+        const std::vector<std::string> names = {
+            folder + "\xb8\xe8\xb4\xca_\xbe\xc9\xc3\xfb.lrc",  // 歌词_旧名.lrc in GBK
+            folder + "\xc2\xc2\xba\x71.lrc",                      // 舊歌.lrc in Big5
+            folder + "新 歌#1%.lrc",
+        };
+        for (const std::string& name : names) std::ofstream(name, std::ios::binary) << name;
+        MainWindow& w = start(names);
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        item("复制列表")->trigger();
+        QCOMPARE(status(), q("复制列表成功！"));
+
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied && copied->hasFormat(QStringLiteral("text/uri-list")));
+        const QByteArray prefix = "file://" + QUrl::toPercentEncoding(path("旧盘"), "/");
+        QCOMPARE(copied->data(QStringLiteral("text/uri-list")),
+                 prefix + "/%B8%E8%B4%CA_%BE%C9%C3%FB.lrc\r\n" + prefix + "/%C2%C2%BAq.lrc\r\n" + prefix +
+                     "/%E6%96%B0%20%E6%AD%8C%231%25.lrc\r\n");
+        // As the list shows them: Big5 read in the default page is a GBK text of its own.
+        const QString shown = path("旧盘") + q("/歌词_旧名.lrc\n") + path("旧盘") + q("/侣簈.lrc\n") + path("旧盘") +
+                              q("/新 歌#1%.lrc\n");
+        QCOMPARE(copied->text(), shown);
+
+        item("清空列表")->trigger();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), names);
+        item("删除错误文件")->trigger();
+        QCOMPARE(w.fileList().count(), 3);
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        dialogScript_.browseFolderAnswers = {path("副本").toStdString()};
+        item("复制选中文件到")->trigger();
+        QCOMPARE(status(), q("已将选中文件复制到指定位置。"));
+        for (const std::string& name : names) {
+            std::ifstream copy(path("副本").toStdString() + name.substr(folder.size() - 1), std::ios::binary);
+            std::string content;
+            std::getline(copy, content);
+            QCOMPARE(content, name);
+        }
+
+        auto* text = new QMimeData;
+        text->setText(shown);
+        QGuiApplication::clipboard()->setMimeData(text);
+        item("清空列表")->trigger();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), names);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Files copied in a file manager: their local paths, bytes intact, other addresses left out.
     void clipboardFilesArePastedAsLocalPaths() {
+        QtDesktop desktop;
+        desktopPort_ = &desktop;
         auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\nfile:///m/%FF.lrc\r\n");
+        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\n# comment\r\nhttps://x.org/y\r\n"
+                                                       "file:///m/%FF.lrc\r\n");
         mime->setText(QStringLiteral("file:///m/a%20b.txt"));
         QGuiApplication::clipboard()->setMimeData(mime);
-        QtDesktop desktop;
-        QCOMPARE(desktop.clipboardText(), std::string("/m/a b.txt\n/m/\xff.lrc"));
         MainWindow& w = start();
-        desktop_.clipboard = desktop.clipboardText();
         item("粘贴列表")->trigger();
         QCOMPARE(texts(w.fileList()), (std::vector<std::string>{"/m/a b.txt", "/m/\xff.lrc"}));
         QGuiApplication::clipboard()->clear();

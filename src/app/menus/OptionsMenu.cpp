@@ -1,6 +1,7 @@
 #include "OptionsMenu.h"
 
 #include "Adding.h"
+#include "FailureDialog.h"
 #include "HelpCommands.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
@@ -60,6 +61,13 @@ void OptionsMenu::addUndo(UndoLast& undo) {
         item->setStatusTip(next ? textconv::text(undoTip(*next)) : QString());
     };
     // Another process may have recorded or undone a batch since: asked afresh each time.
+    QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
+    refresh();
+}
+
+void OptionsMenu::addFailures(FailureLink& failures) {
+    QAction* item = addMenuItem(menu_, "查看上次失败的文件", [&failures] { failures.open(); });
+    const auto refresh = [item, &failures] { item->setEnabled(failures.any()); };
     QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
     refresh();
 }
