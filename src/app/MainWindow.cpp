@@ -13,6 +13,7 @@
 #include "SelectionCommands.h"
 #include "Skin.h"
 #include "SkinCommand.h"
+#include "StatusText.h"
 #include "TextConv.h"
 #include "TextSettings.h"
 #include "TickCommands.h"
@@ -40,6 +41,9 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -73,7 +77,6 @@ MainWindow::MainWindow(const Startup& startup, Services services, QWidget* paren
     createControls();
     createCommands(services);
     bindEvents();
-    setFixedSize(kMainClientSize.width(), kMainClientSize.height() + menuBar()->sizeHint().height());
     created(startup);
 }
 
@@ -160,7 +163,7 @@ void MainWindow::createControls() {
 
     statusBar_ = place<QStatusBar>(client, "状态条1", 0, 470, 714, 20);
     statusBar_->setSizeGripEnabled(false);
-    statusText_ = new QLabel(statusBar_);
+    statusText_ = new StatusText(statusBar_);
     statusText_->setObjectName(QStringLiteral("状态条1文本"));
     statusBar_->addWidget(statusText_, 1);
 
@@ -265,6 +268,7 @@ void MainWindow::created(const Startup& startup) {
     searchButton_->setFocus();
     listView_->acceptFileDrops();
     skin_->applySaved();
+    fitStatusLine();
     textOptions_->load();
     renameOptions_->load();
     optionsMenu_->showSettings();
@@ -310,6 +314,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::fitStatusLine() {
+    constexpr int kLayoutTop = 470, kLayoutHeight = 20;
+    const int height = std::max(kLayoutHeight, statusBar_->sizeHint().height());
+    statusBar_->setGeometry(0, kLayoutTop, kMainClientSize.width(), height);
+    setFixedSize(kMainClientSize.width(),
+                 std::max(kMainClientSize.height(), kLayoutTop + height) + menuBar()->sizeHint().height());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A skin may change the font and the status bar's frame; its children take it first.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QTimer::singleShot(0, this, &MainWindow::fitStatusLine);
 }
 
 void MainWindow::popupFileMenu() { fileMenu_->menu()->popup(QCursor::pos()); }

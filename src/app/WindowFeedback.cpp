@@ -1,5 +1,6 @@
 #include "WindowFeedback.h"
 
+#include "StatusText.h"
 #include "TextConv.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ bool InputGate::eventFilter(QObject*, QEvent* event) {
     }
 }
 
-WindowFeedback::WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar)
+WindowFeedback::WindowFeedback(QWidget* window, StatusText* status, QLabel* counter, QProgressBar* bar)
     : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {
     bar_->installEventFilter(&barPainted_);
 }
@@ -62,7 +63,7 @@ void WindowFeedback::setStatus(const std::string& message) {
         shownStatus_ = message;
     }
     if (hasDetails_) {
-        status_->setToolTip(QString());
+        status_->setDetails(QString());
         hasDetails_ = false;
     }
     if (!failures_.empty()) setStatusFailures({});
@@ -78,7 +79,7 @@ void WindowFeedback::setStatusFailures(BatchFailures failures) {
 }
 
 void WindowFeedback::setStatusDetails(const std::string& details) {
-    status_->setToolTip(text(details));
+    status_->setDetails(text(details));
     hasDetails_ = !details.empty();
 }
 

@@ -15,6 +15,8 @@ class QWidget;
 
 namespace quorvel {
 
+class StatusText;
+
 // Notes that a widget painted.
 class PaintWatcher : public QObject {
 public:
@@ -32,7 +34,7 @@ public:
 // The FeedbackPort over the window's status line, its progress display and its dialogs.
 class WindowFeedback : public FeedbackPort {
 public:
-    WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar);
+    WindowFeedback(QWidget* window, StatusText* status, QLabel* counter, QProgressBar* bar);
     ~WindowFeedback() override;
 
     void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
@@ -69,7 +71,7 @@ private:
     bool due() const;
     int fillOf(int value) const;
 
-    QLabel* status_;
+    StatusText* status_;
     QLabel* counter_;
     QProgressBar* bar_;
     std::unique_ptr<Dialogs> dialogs_;

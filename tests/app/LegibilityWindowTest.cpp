@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "StatusText.h"
 #include "WindowFixture.h"
 
 #include <QApplication>
@@ -11,11 +12,14 @@
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 #include <QTimer>
 #include <QtTest>
 
 #include <clocale>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -45,6 +49,15 @@ class LegibilityWindowTest : public QObject, public test::WindowFixture {
         option.font = view->font();
         option.widget = view;
         return plain.sizeHint(option, view->model()->index(row, 0)).height();
+    }
+
+    // One row without a skin, then one per shipped skin.
+    static void skinRows() {
+        QTest::addColumn<QString>("skin");
+        QTest::newRow("no skin") << QString();
+        const QStringList skins = test::shippedSkins();
+        QVERIFY2(!skins.isEmpty(), qPrintable(QString("no skin in ") + quorvel::test::built::shippedSkins));
+        for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
     }
 
 private slots:
@@ -78,13 +91,7 @@ private slots:
 
     // The counter stands over the list; the entries beneath it must not show through its text,
     // whatever the skin.
-    void theCounterHidesTheEntriesBeneathIt_data() {
-        QTest::addColumn<QString>("skin");
-        QTest::newRow("no skin") << QString();
-        const QStringList skins = test::shippedSkins();
-        QVERIFY2(!skins.isEmpty(), qPrintable(QString("no skin in ") + quorvel::test::built::shippedSkins));
-        for (const QString& skin : skins) QTest::newRow(qPrintable(QFileInfo(skin).fileName())) << skin;
-    }
+    void theCounterHidesTheEntriesBeneathIt_data() { skinRows(); }
     void theCounterHidesTheEntriesBeneathIt() {
         QFETCH(QString, skin);
         if (!skin.isEmpty()) qApp->setStyleSheet(q(test::readFile(skin).c_str()));
@@ -104,6 +111,44 @@ private slots:
         const QImage overNothing = w.grab(area).toImage();
         QVERIFY(overEntries == overNothing);
         w.feedback().hideProgress();
+    }
+
+    // The status line holds a line of Chinese and Latin whole in the font it shows, also after
+    // a skin changes it; a text too long for it is shortened in the middle and shown whole in
+    // its tooltip.
+    void theStatusLineFitsItsText_data() { skinRows(); }
+    void theStatusLineFitsItsText() {
+        QFETCH(QString, skin);
+        MainWindow& w = start();
+        if (!skin.isEmpty()) qApp->setStyleSheet(q(test::readFile(skin).c_str()));
+        auto* bar = child<QStatusBar>("状态条1");
+        auto* label = child<StatusText>("状态条1文本");
+        const auto lineHeight = [label] {
+            QTextLayout layout(label->text(), label->font());
+            layout.beginLayout();
+            const QTextLine line = layout.createLine();
+            layout.endLayout();
+            return int(std::ceil(line.ascent()) + std::ceil(line.descent()));
+        };
+        for (const char* line : {"1./tmp/h/f/s2/歌词_旧名.lrc", "1./tmp/h/f/s2/a_b.txt"}) {
+            w.feedback().setStatus(line);
+            QTRY_VERIFY2(label->contentsRect().height() >= lineHeight(),
+                         qPrintable(QStringLiteral("%1 high, the line needs %2").arg(label->contentsRect().height()).arg(lineHeight())));
+            QCOMPARE(label->shownText(), label->text());
+            QCOMPARE(label->toolTip(), QString());
+        }
+        QCOMPARE(bar->geometry().topLeft(), QPoint(0, 470));
+        QCOMPARE(bar->width(), 714);
+        QVERIFY(bar->height() >= 20);
+        QCOMPARE(bar->geometry().bottom() + 1, w.centralWidget()->height());
+
+        w.feedback().setStatus("1." + longChinesePath(7));
+        const QString shown = label->shownText();
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY(shown.startsWith(q("1./音乐/")));
+        QVERIFY(shown.endsWith(q("歌曲7.lrc")));
+        QVERIFY(label->fontMetrics().horizontalAdvance(shown) <= label->contentsRect().width());
+        QCOMPARE(label->toolTip(), label->text());
     }
 
     // The file dialogs list each filter by the description the command gives, once.

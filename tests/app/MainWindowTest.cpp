@@ -94,7 +94,7 @@ private slots:
         QTest::newRow("标签2") << q("标签2") << QRect(201, 272, 296, 32);
         QTest::newRow("标签3") << q("标签3") << QRect(289, 424, 128, 24);
         QTest::newRow("进度条1") << q("进度条1") << QRect(8, 448, 696, 24);
-        QTest::newRow("状态条1") << q("状态条1") << QRect(0, 470, 714, 20);
+        // 状态条1 stands at 0, 470 as wide as the window and as high as its text needs: LegibilityWindowTest.
     }
     void controlsStandWhereTheLayoutPutsThem() {
         QFETCH(QString, name);
