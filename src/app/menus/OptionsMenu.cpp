@@ -58,8 +58,12 @@ void OptionsMenu::addUndo(UndoLast& undo) {
     const auto refresh = [item, &undo] {
         const std::optional<BatchSummary> next = undo.next();
         item->setEnabled(next.has_value());
-        item->setStatusTip(next ? textconv::text(undoTip(*next)) : QString());
+        const QString tip = next ? textconv::text(undo.tipFor(*next)) : QString();
+        item->setStatusTip(tip);
+        item->setToolTip(tip);
     };
+    // Items without a tip of their own show none.
+    menu_->setToolTipsVisible(true);
     // Another process may have recorded or undone a batch since: asked afresh each time.
     QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
     refresh();
