@@ -201,6 +201,12 @@ void MainWindow::createCommands(Services services) {
     rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     renameOptions_ = std::make_unique<RenameOptions>(settingsPath_);
     rename_->previewFirst = [this] { return renameOptions_->preview(); };
+    // The two choices are the menu's and the preview's alike: a change in either is saved.
+    rename_->choicesOfRun = [this] { return renameOptions_->choices(); };
+    rename_->choicesChanged = [this](const RenameChoices& chosen) {
+        renameOptions_->setChoices(chosen);
+        optionsMenu_->showSettings();
+    };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
     adding_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };

@@ -6,6 +6,7 @@
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Mp3Rename.h"
+#include "RenamePreviewDialog.h"
 #include "RenameSettings.h"
 #include "SkinCommand.h"
 #include "TextSettings.h"
@@ -97,7 +98,19 @@ void OptionsMenu::addTextOptions(TextOptions& textOptions) {
 void OptionsMenu::addRenameOptions(RenameOptions& renameOptions) {
     renameOptions_ = &renameOptions;
     previewItem_ = addMenuItem(menu_, "更名前预览", [&renameOptions](bool on) { renameOptions.setPreview(on); });
-    previewItem_->setCheckable(true);
+    replaceItem_ = addMenuItem(menu_, "替换不允许的字符", [&renameOptions](bool on) {
+        RenameChoices choices = renameOptions.choices();
+        choices.replaceForbidden = on;
+        renameOptions.setChoices(choices);
+    });
+    replaceItem_->setToolTip(textconv::text(kReplaceForbiddenTip));
+    lyricsItem_ = addMenuItem(menu_, "歌词文件随歌曲更名", [&renameOptions](bool on) {
+        RenameChoices choices = renameOptions.choices();
+        choices.lyrics = on;
+        renameOptions.setChoices(choices);
+    });
+    lyricsItem_->setToolTip(textconv::text(kLyricsTip));
+    for (QAction* item : {previewItem_, replaceItem_, lyricsItem_}) item->setCheckable(true);
     showSettings();
 }
 
@@ -106,7 +119,11 @@ void OptionsMenu::showSettings() {
         fitItem_->setChecked(textOptions_->fitToFile());
         for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_->legacyCodePage());
     }
-    if (renameOptions_) previewItem_->setChecked(renameOptions_->preview());
+    if (renameOptions_) {
+        previewItem_->setChecked(renameOptions_->preview());
+        replaceItem_->setChecked(renameOptions_->choices().replaceForbidden);
+        lyricsItem_->setChecked(renameOptions_->choices().lyrics);
+    }
 }
 
 }  // namespace quorvel
