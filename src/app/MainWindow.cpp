@@ -3,6 +3,7 @@
 #include "Adding.h"
 #include "FailureDialog.h"
 #include "FileListModel.h"
+#include "FolderSettings.h"
 #include "HelpCommands.h"
 #include "IniFile.h"
 #include "Insertion.h"
@@ -197,6 +198,8 @@ void MainWindow::createCommands(Services services) {
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
+    lastFolder_ = std::make_unique<LastFolder>(settingsPath_);
+    transfer_->rememberFoldersIn(*lastFolder_);
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
     rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     renameOptions_ = std::make_unique<RenameOptions>(settingsPath_);
@@ -210,6 +213,7 @@ void MainWindow::createCommands(Services services) {
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
     adding_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
+    adding_->rememberFoldersIn(*lastFolder_);
     // Every batch that changes files is recorded for an undo, in the state folder the CLI shares.
     history_ = std::make_unique<History>();
     history_->onCannotRecord = [this](const std::string& text) {
@@ -277,6 +281,7 @@ void MainWindow::created(const Startup& startup) {
     fitStatusLine();
     textOptions_->load();
     renameOptions_->load();
+    lastFolder_->load();
     optionsMenu_->showSettings();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {

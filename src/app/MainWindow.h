@@ -32,6 +32,7 @@ class HelpCommands;
 class HelpMenu;
 class History;
 class Insertion;
+class LastFolder;
 class ListView;
 class Maintenance;
 class OptionsMenu;
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<WindowFeedback> feedback_;
     std::unique_ptr<TextOptions> textOptions_;
     std::unique_ptr<RenameOptions> renameOptions_;
+    std::unique_ptr<LastFolder> lastFolder_;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;

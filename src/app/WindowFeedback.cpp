@@ -131,7 +131,9 @@ bool WindowFeedback::askYesNo(const std::string& question, const std::string& ti
     return dialogs_->askYesNo(question, title);
 }
 
-std::string WindowFeedback::browseFolder(const std::string& prompt) { return dialogs_->browseFolder(prompt); }
+std::string WindowFeedback::browseFolder(const std::string& prompt, const std::string& startFolder) {
+    return dialogs_->browseFolder(prompt, startFolder);
+}
 
 DialogAnswer WindowFeedback::chooseFile(const std::string& filter, const std::string& startFolder) {
     return dialogs_->chooseFile(filter, startFolder);

@@ -59,7 +59,7 @@ public:
     void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
     DialogAnswer askText(const std::string& prompt, const std::string& title) override;
     bool askYesNo(const std::string& text, const std::string& title) override;
-    std::string browseFolder(const std::string& prompt) override;
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override;
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
     bool previewRename(RenamePreview& preview) override;
     void pumpEvents() override;

@@ -2,6 +2,7 @@
 
 #include "BatchRun.h"
 #include "ClipboardList.h"
+#include "DialogFolder.h"
 #include "Maintenance.h"
 #include "SelectionCommands.h"
 
@@ -48,9 +49,11 @@ void Adding::enableAndHideHint() {
 }
 
 void Adding::addFile() {
-    const DialogAnswer answer = feedback_.chooseFile(kAddFileFilter, lastFileFolder_);
+    const DialogAnswer answer = feedback_.chooseFile(kAddFileFilter, dialogFolder(list_, files_, *folders_));
     if (!answer.accepted || answer.text.empty()) return;
-    lastFileFolder_ = folderPart(answer.text);
+    std::string folder = folderPart(answer.text);
+    if (folder.size() > 1) folder.pop_back();
+    folders_->remember(folder);
     list_.append(answer.text);
     enableAndHideHint();
 }
@@ -65,8 +68,9 @@ void Adding::scan(const std::string& folder, std::unordered_set<std::string> bou
 
 void Adding::addFolder() {
     state_.filter = controls_.pattern();
-    const std::string folder = feedback_.browseFolder("添加目录");
+    const std::string folder = feedback_.browseFolder("添加目录", dialogFolder(list_, files_, *folders_));
     if (!folder.empty()) {
+        folders_->remember(folder);
         state_.cancelled = false;
         scan(folder, {});
     }

@@ -4,6 +4,7 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "FolderSettings.h"
 #include "LegacyCodePage.h"
 #include "MountTable.h"
 #include "RunTracker.h"
@@ -47,6 +48,10 @@ public:
     // The legacy code page tried first for a pasted line; GB18030 when not set.
     std::function<charset::LegacyCodePage()> legacyCodePage;
 
+    // Where the file and folder dialogs remember the folder last used; one of its own (for
+    // this run only) unless given.
+    void rememberFoldersIn(LastFolder& folders) { folders_ = &folders; }
+
     const ScanState& scanState() const { return state_; }
     // Where the volume search reads the mount table; tests give their own.
     void setMountTable(std::function<std::vector<Mount>()> read) { readMounts_ = std::move(read); }
@@ -67,7 +72,8 @@ private:
     ScanState state_;
     // A search runs and has not been cancelled: 按钮3 shows "取消".
     bool searching_ = false;
-    std::string lastFileFolder_;
+    LastFolder ownFolders_{kNoSettingsFile};
+    LastFolder* folders_ = &ownFolders_;
     std::function<std::vector<Mount>()> readMounts_;
 };
 

@@ -506,7 +506,7 @@ void RenameMp3Files::chooseFolderAndRun() {
         feedback_.setStatus(kRenameStarted);
     else
         announce(run, n);
-    const std::string folder = feedback_.browseFolder("请选择目录：");
+    const std::string folder = feedback_.browseFolder("请选择目录：", {});
     if (folder.empty()) {
         feedback_.setStatus("用户没有选择目录！");
         run.hideProgress();

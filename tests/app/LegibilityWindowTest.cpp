@@ -8,16 +8,20 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <QTimer>
+#include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <string>
@@ -180,6 +184,61 @@ private slots:
         reader.stop();
         QVERIFY(!answer.accepted);
         QCOMPARE(seen, shown);
+    }
+
+    // Qt's own file dialog at its default size: the size, type and date columns as wide as
+    // their Chinese texts need, in a font a little larger than the test platform's (as an X
+    // server's often is), and skin files typed as such.
+    void fileDialogColumnsFitTheirTexts() {
+        const QFont before = QApplication::font();
+        QFont larger = before;
+        larger.setPointSizeF(before.pointSizeF() * 1.25);
+        QApplication::setFont(larger);
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+        const QTemporaryDir own;
+        const QString shown = own.path();
+        QVERIFY(QDir().mkpath(shown + q("/子文件夹")));
+        test::writeFile(shown + q("/a.txt"), "hello");
+        test::writeFile(shown + q("/black.she"), "QWidget {}");
+        MainWindow& w = start();
+        QtDialogs dialogs(&w);
+        QString unfit = q("no dialog");
+        QString skinType;
+        int ticks = 0;
+        QTimer reader;
+        connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (!dialog || !dialog->isVisible()) continue;
+                auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+                auto* model = dialog->findChild<QFileSystemModel*>();
+                const QModelIndex skin = model->index(shown + q("/black.she"));
+                skinType = skin.sibling(skin.row(), 2).data().toString();
+                const QModelIndex folder = model->index(shown);
+                bool complete = model->rowCount(folder) == 3;
+                for (int r = 0; complete && r < 3; ++r)
+                    complete = !model->index(r, 3, folder).data().toString().isEmpty();
+                unfit = complete ? QString() : q("rows incomplete; ");
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.font = view->font();
+                option.widget = view;
+                for (int c = 1; c < 4; ++c) {
+                    int needed = view->header()->sectionSizeHint(c);
+                    for (int r = 0; r < model->rowCount(folder); ++r)
+                        needed = std::max(needed, view->itemDelegate()->sizeHint(option, model->index(r, c, folder)).width());
+                    if (view->columnWidth(c) < needed)
+                        unfit += QStringLiteral("column %1 is %2 wide, needs %3; ").arg(c).arg(view->columnWidth(c)).arg(needed);
+                }
+                // The details arrive from Qt's own thread; a dialog that never fills is given up.
+                if (unfit.isEmpty() || ++ticks > 1000) dialog->reject();
+            }
+        });
+        reader.start(10);
+        static_cast<void>(dialogs.chooseFile("全部文件|*", shown.toStdString()));
+        reader.stop();
+        QVERIFY2(unfit.isEmpty(), qPrintable(unfit));
+        QCOMPARE(skinType, q("皮肤文件"));
     }
 
     // Qt's own dialogs speak Chinese whatever the locale (ctest runs this under LC_ALL=C):

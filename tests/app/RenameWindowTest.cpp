@@ -37,10 +37,10 @@ class WatchedFolderDialog : public test::ScriptedDialogs {
 public:
     WatchedFolderDialog(test::RecordingFeedback& script, test::WindowFixture& window)
         : ScriptedDialogs(script), window_(window) {}
-    std::string browseFolder(const std::string& prompt) override {
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override {
         auto* counter = window_.child<QLabel>("标签3");
         shownMeanwhile = (counter->isVisible() ? counter->text() : QString()) + "|" + window_.status();
-        return ScriptedDialogs::browseFolder(prompt);
+        return ScriptedDialogs::browseFolder(prompt, startFolder);
     }
     QString shownMeanwhile;
 
