@@ -13,10 +13,15 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
+#include <condition_variable>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -152,53 +157,126 @@ private slots:
         QCOMPARE(w.runs().running(), 0);
     }
 
+    // The system's own volumes, as bytes, with their sizes from the system.
     void driveSelectorListsMountedVolumesAsBytes() {
         start();
         auto* box = child<QComboBox>("驱动器框1");
         const int root = box->findData(QByteArray("/"));
         QVERIFY(root >= 0);
-        QCOMPARE(box->itemText(root), QStringLiteral("/"));
-        QVERIFY(box->findText(QStringLiteral("/proc")) < 0);
+        QVERIFY(box->findData(QByteArray("/proc")) < 0);
+        QTRY_VERIFY2(box->itemText(root).contains(QRegularExpression(q("^\\S.* \\(/\\) – 可用 [0-9.]+ GB / 共 [0-9.]+ GB$"))),
+                     qPrintable(box->itemText(root)));
         // Nothing chosen at start.
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->toolTip(), QString());
     }
 
+    // From a mount table of every kind: disks, USB sticks and shares are listed as
+    // "名称 (挂载点) – 可用 X GB / 共 Y GB", system and memory file systems and images are not; a
+    // share that does not answer holds nothing and reads "无法读取" after the wait.
+    void volumeBoxListsTheUsersVolumesWithTheirSpace() {
+        start();
+        auto* box = child<VolumeBox>("驱动器框1");
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool open = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        const auto release = qScopeGuard([gate] {
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+            gate->opened.notify_all();
+        });
+        box->setAnswerWait(200);
+        box->setSpaceSource([gate](const std::string& point) {
+            if (point == "/mnt/nas") {  // a share that does not answer
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->opened.wait(lock, [&] { return gate->open; });
+                return VolumeBox::Space{};
+            }
+            if (point == "/media/u/U盘") return VolumeBox::Space{true, "KINGSTON", 1'549'000'000, 16'000'000'000};
+            if (point == "/mnt/坏") return VolumeBox::Space{};
+            return VolumeBox::Space{true, "", 10'000'000'000, 50'020'000'000};
+        });
+        box->setMountSource([] {
+            return std::vector<Mount>{{"/", "ext4", "/dev/vda1"},
+                                      {"/proc", "proc", "proc"},
+                                      {"/sys/fs/cgroup", "cgroup2", "cgroup2"},
+                                      {"/dev/shm", "tmpfs", "tmpfs"},
+                                      {"/run/user/1000", "tmpfs", "tmpfs"},
+                                      {"/run/user/1000/doc", "fuse.portal", "portal"},
+                                      {"/snap/core22/864", "squashfs", "/dev/loop3"},
+                                      {"/home/u/apps", "squashfs", "/dev/loop4"},
+                                      {"/boot/efi", "vfat", "/dev/vda2"},
+                                      {"/tmp", "tmpfs", "tmpfs"},
+                                      {"/media/u/U盘", "vfat", "/dev/sdb1"},
+                                      {"/run/media/u/STICK", "exfat", "/dev/sdc1"},
+                                      {"/mnt/nas", "nfs4", "nas:/music"},
+                                      {"/mnt/坏", "ext4", "/dev/sdd1"}};
+        });
+        // The share never answers while the test runs: a list that waited for it would hang here.
+        box->showPopup();
+        const QStringList expected = {q("vda1 (/) – 可用 10.0 GB / 共 50.0 GB"),
+                                      q("KINGSTON (/media/u/U盘) – 可用 1.5 GB / 共 16.0 GB"),
+                                      q("nas:/music (/mnt/nas) – 无法读取"),
+                                      q("sdd1 (/mnt/坏) – 无法读取"),
+                                      q("sdc1 (/run/media/u/STICK) – 可用 10.0 GB / 共 50.0 GB")};
+        const auto items = [box] {
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+            return shown;
+        };
+        QTRY_COMPARE(items(), expected);
+        QTRY_VERIFY(box->view()->isVisible());
+        for (const QString& line : expected)
+            QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(line));
+        box->hidePopup();
+        // Opened again, the share still silent: no second question, the line stays.
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(items(), expected);
+    }
+
     // The list is read again each time it opens: a volume mounted meanwhile can be chosen, the
-    // chosen one stays chosen, and one that went away is no longer chosen.
+    // chosen one stays chosen, and one that went away is no longer chosen. The box shows the
+    // chosen mount point, the tooltip its whole line.
     void volumeBoxFollowsTheMountTable() {
         start();
         auto* box = child<VolumeBox>("驱动器框1");
         const std::string stick = "/media/用户/一个名字很长很长的移动硬盘 2024/备份";
         std::vector<Mount> mounts = {{"/", "ext4", "/dev/sda1"}, {"/proc", "proc", "proc"}};
+        box->setSpaceSource([](const std::string&) { return VolumeBox::Space{true, "", 2'000'000'000, 4'000'000'000}; });
         box->setMountSource([&mounts] { return mounts; });
         const auto items = [box] {
             QStringList shown;
             for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
             return shown;
         };
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        const QString rootLine = q("sda1 (/) – 可用 2.0 GB / 共 4.0 GB");
+        const QString stickLine = q("sdb1 (") + q(stick.c_str()) + q(") – 可用 2.0 GB / 共 4.0 GB");
+        QTRY_COMPARE(items(), QStringList{rootLine});
         box->setCurrentIndex(0);
 
         mounts.push_back({stick, "vfat", "/dev/sdb1"});
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});  // not before it opens
+        QCOMPARE(items(), QStringList{rootLine});  // not before it opens
         box->showPopup();
-        QCOMPARE(items(), (QStringList{QStringLiteral("/"), q(stick.c_str())}));
+        QTRY_COMPARE(items(), (QStringList{rootLine, stickLine}));
         QCOMPARE(box->currentData().toByteArray(), QByteArray("/"));
         // Whole in the open list, however narrow the box.
         QTRY_VERIFY(box->view()->isVisible());
-        QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(q(stick.c_str())));
+        QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(stickLine));
         QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
         box->hidePopup();
 
         box->setCurrentIndex(1);
-        QCOMPARE(box->toolTip(), q(stick.c_str()));
+        QCOMPARE(box->toolTip(), stickLine);
         QCOMPARE(box->currentData().toByteArray(), QByteArray::fromStdString(stick));
 
         mounts.pop_back();
         box->showPopup();
         box->hidePopup();
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        QCOMPARE(items(), QStringList{rootLine});
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->toolTip(), QString());
     }
