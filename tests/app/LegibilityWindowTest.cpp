@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -53,6 +54,20 @@ class LegibilityWindowTest : public QObject, public test::WindowFixture {
         option.font = view->font();
         option.widget = view;
         return plain.sizeHint(option, view->model()->index(row, 0)).height();
+    }
+
+    // Runs open, which shows a file dialog, and meanwhile hands the dialog to look every 10 ms
+    // until look says it has seen enough (or gives up); the dialog is then cancelled.
+    static void lookAtFileDialog(const std::function<void()>& open, const std::function<bool(QFileDialog&)>& look) {
+        QTimer reader;
+        QObject::connect(&reader, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                if (dialog && dialog->isVisible() && look(*dialog)) dialog->reject();
+            }
+        });
+        reader.start(10);
+        open();
     }
 
     // One row without a skin, then one per shipped skin.
@@ -169,19 +184,13 @@ private slots:
         MainWindow& w = start();
         QtDialogs dialogs(&w);
         QStringList seen;
-        QTimer reader;
-        connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (!dialog || !dialog->isVisible()) continue;
-                if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-                    for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
-                dialog->reject();
-            }
-        });
-        reader.start(10);
-        const DialogAnswer answer = dialogs.chooseFile(filter.toStdString(), dir_.path().toStdString());
-        reader.stop();
+        DialogAnswer answer;
+        lookAtFileDialog([&] { answer = dialogs.chooseFile(filter.toStdString(), dir_.path().toStdString()); },
+                         [&](QFileDialog& dialog) {
+                             if (auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                                 for (int i = 0; i < types->count(); ++i) seen << types->itemText(i);
+                             return true;
+                         });
         QVERIFY(!answer.accepted);
         QCOMPARE(seen, shown);
     }
@@ -205,38 +214,31 @@ private slots:
         QString unfit = q("no dialog");
         QString skinType;
         int ticks = 0;
-        QTimer reader;
-        connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (!dialog || !dialog->isVisible()) continue;
-                auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
-                auto* model = dialog->findChild<QFileSystemModel*>();
-                const QModelIndex skin = model->index(shown + q("/black.she"));
-                skinType = skin.sibling(skin.row(), 2).data().toString();
-                const QModelIndex folder = model->index(shown);
-                bool complete = model->rowCount(folder) == 3;
-                for (int r = 0; complete && r < 3; ++r)
-                    complete = !model->index(r, 3, folder).data().toString().isEmpty();
-                unfit = complete ? QString() : q("rows incomplete; ");
-                QStyleOptionViewItem option;
-                option.initFrom(view);
-                option.font = view->font();
-                option.widget = view;
-                for (int c = 1; c < 4; ++c) {
-                    int needed = view->header()->sectionSizeHint(c);
-                    for (int r = 0; r < model->rowCount(folder); ++r)
-                        needed = std::max(needed, view->itemDelegate()->sizeHint(option, model->index(r, c, folder)).width());
-                    if (view->columnWidth(c) < needed)
-                        unfit += QStringLiteral("column %1 is %2 wide, needs %3; ").arg(c).arg(view->columnWidth(c)).arg(needed);
-                }
-                // The details arrive from Qt's own thread; a dialog that never fills is given up.
-                if (unfit.isEmpty() || ++ticks > 1000) dialog->reject();
+        const auto look = [&](QFileDialog& dialog) {
+            auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+            auto* model = dialog.findChild<QFileSystemModel*>();
+            const QModelIndex skin = model->index(shown + q("/black.she"));
+            skinType = skin.sibling(skin.row(), 2).data().toString();
+            const QModelIndex folder = model->index(shown);
+            bool complete = model->rowCount(folder) == 3;
+            for (int r = 0; complete && r < 3; ++r)
+                complete = !model->index(r, 3, folder).data().toString().isEmpty();
+            unfit = complete ? QString() : q("rows incomplete; ");
+            QStyleOptionViewItem option;
+            option.initFrom(view);
+            option.font = view->font();
+            option.widget = view;
+            for (int c = 1; c < 4; ++c) {
+                int needed = view->header()->sectionSizeHint(c);
+                for (int r = 0; r < model->rowCount(folder); ++r)
+                    needed = std::max(needed, view->itemDelegate()->sizeHint(option, model->index(r, c, folder)).width());
+                if (view->columnWidth(c) < needed)
+                    unfit += QStringLiteral("column %1 is %2 wide, needs %3; ").arg(c).arg(view->columnWidth(c)).arg(needed);
             }
-        });
-        reader.start(10);
-        static_cast<void>(dialogs.chooseFile("全部文件|*", shown.toStdString()));
-        reader.stop();
+            // The details arrive from Qt's own thread; a dialog that never fills is given up.
+            return unfit.isEmpty() || ++ticks > 1000;
+        };
+        lookAtFileDialog([&] { static_cast<void>(dialogs.chooseFile("全部文件|*", shown.toStdString())); }, look);
         QVERIFY2(unfit.isEmpty(), qPrintable(unfit));
         QCOMPARE(skinType, q("皮肤文件"));
     }
@@ -252,27 +254,20 @@ private slots:
         QStringList rows;
         QString cancel;
         int ticks = 0;
-        QTimer reader;
-        connect(&reader, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QFileDialog*>(top);
-                if (!dialog || !dialog->isVisible()) continue;
-                auto* model = dialog->findChild<QFileSystemModel*>();
-                const QModelIndex folder = model->index(dir_.path());
-                rows.clear();
-                for (int r = 0; r < model->rowCount(folder); ++r) {
-                    QStringList cells;
-                    for (int c = 0; c < 4; ++c) cells << model->index(r, c, folder).data().toString();
-                    rows << cells.join(u'|');
-                }
-                cancel = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
-                // The sizes arrive from Qt's own thread; a dialog that never fills is given up.
-                if ((rows.size() == 2 && !rows.contains(QString())) || ++ticks > 500) dialog->reject();
-            }
-        });
-        reader.start(10);
-        static_cast<void>(dialogs.chooseFile("文本文件（*.txt）|*.txt", dir_.path().toStdString()));
-        reader.stop();
+        lookAtFileDialog([&] { static_cast<void>(dialogs.chooseFile("文本文件（*.txt）|*.txt", dir_.path().toStdString())); },
+                         [&](QFileDialog& dialog) {
+                             auto* model = dialog.findChild<QFileSystemModel*>();
+                             const QModelIndex folder = model->index(dir_.path());
+                             rows.clear();
+                             for (int r = 0; r < model->rowCount(folder); ++r) {
+                                 QStringList cells;
+                                 for (int c = 0; c < 4; ++c) cells << model->index(r, c, folder).data().toString();
+                                 rows << cells.join(u'|');
+                             }
+                             cancel = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->text();
+                             // The sizes arrive from Qt's own thread; a dialog that never fills is given up.
+                             return (rows.size() == 2 && !rows.contains(QString())) || ++ticks > 500;
+                         });
 
         const QLocale chinese(QLocale::Chinese, QLocale::China);
         const auto date = [&](const char* name) {
