@@ -9,9 +9,31 @@ namespace quorvel {
 
 namespace {
 
-bool keptInUri(unsigned char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return std::string_view("-._~!$&'()*+,=:@/").find(static_cast<char>(c)) != std::string_view::npos;
+// The bytes an address carries as they are: letters, digits and -._~!$&'()*+,=:@/.
+struct KeptInUri {
+    bool kept[256] = {};
+    constexpr KeptInUri() {
+        for (int c = 'a'; c <= 'z'; ++c) kept[c] = kept[c - 'a' + 'A'] = true;
+        for (int c = '0'; c <= '9'; ++c) kept[c] = true;
+        for (const char c : std::string_view("-._~!$&'()*+,=:@/")) kept[static_cast<unsigned char>(c)] = true;
+    }
+};
+constexpr KeptInUri kKeptInUri;
+
+void appendEncoded(std::string& out, std::string_view bytes) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        // A run of bytes kept as they are goes in one piece.
+        std::size_t run = i;
+        while (run < bytes.size() && kKeptInUri.kept[static_cast<unsigned char>(bytes[run])]) ++run;
+        out.append(bytes.data() + i, run - i);
+        if (run == bytes.size()) break;
+        const auto c = static_cast<unsigned char>(bytes[run]);
+        const char escaped[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+        out.append(escaped, 3);
+        i = run + 1;
+    }
 }
 
 int hexValue(char c) {
@@ -94,25 +116,12 @@ std::optional<std::string> resolvedIn(charset::LegacyCodePage page, const std::s
 }  // namespace
 
 void appendFileUri(std::string& uriList, std::string_view path, std::string_view workingFolder) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    const auto encode = [&uriList](std::string_view bytes) {
-        for (const char ch : bytes) {
-            const auto c = static_cast<unsigned char>(ch);
-            if (keptInUri(c)) {
-                uriList += ch;
-            } else {
-                uriList += '%';
-                uriList += kHex[c >> 4];
-                uriList += kHex[c & 15];
-            }
-        }
-    };
     uriList += "file://";
     if (!path.starts_with('/')) {
-        encode(workingFolder);
+        appendEncoded(uriList, workingFolder);
         if (!workingFolder.ends_with('/')) uriList += '/';
     }
-    encode(path);
+    appendEncoded(uriList, path);
     uriList += "\r\n";
 }
 
