@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "BatchRun.h"
+#include "DialogFolder.h"
 
 namespace quorvel {
 
@@ -23,11 +24,12 @@ void Transfer::run(Kind kind) {
         feedback_.setStatus("用户没有选中任何文件！");
         return;
     }
-    const std::string chosen = feedback_.browseFolder(move ? "移动到" : "复制到");
+    const std::string chosen = feedback_.browseFolder(move ? "移动到" : "复制到", dialogFolder(list_, files_, *folders_));
     if (chosen.empty()) {
         feedback_.hideProgress();
         return;
     }
+    folders_->remember(chosen);
     const std::string folder = withTrailingSlash(chosen);
     feedback_.setStatus(move ? "正在移动文件，请稍候..." : "正在复制文件，请稍候...");
     BatchRun run(feedback_, tracker_);

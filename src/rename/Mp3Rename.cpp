@@ -415,14 +415,18 @@ private:
 // the user changes a choice: the tags are read by the first plan only.
 class PlannedRename : public RenamePreview {
 public:
+    // changed: told each time the user chooses anew.
     PlannedRename(std::vector<RenameStep> turns, RenameFiles& live, FileSystem& files, LyricFiles& lyrics,
-                  std::string folder, long nameLimit)
+                  std::string folder, long nameLimit, RenameChoices choices,
+                  std::function<void(const RenameChoices&)> changed)
         : turns_(std::move(turns)),
           once_(live),
           files_(files),
           lyrics_(lyrics),
           folder_(std::move(folder)),
-          nameLimit_(nameLimit) {}
+          nameLimit_(nameLimit),
+          choices_(choices),
+          changed_(std::move(changed)) {}
 
     // each: told after every turn planned.
     void plan(const std::function<void()>& each) {
@@ -449,6 +453,7 @@ public:
     void choose(RenameChoices choices) override {
         choices_ = choices;
         plan({});
+        if (changed_) changed_(choices_);
     }
 
 private:
@@ -459,11 +464,16 @@ private:
     const std::string folder_;
     const long nameLimit_;
     RenameChoices choices_;
+    std::function<void(const RenameChoices&)> changed_;
     std::vector<RenameStep> steps_;
     std::vector<RenameOutcome> lines_;
 };
 
 }  // namespace
+
+namespace {
+constexpr const char* kRenameStarted = "正在更名，这个过程可能会要几分钟，请耐心等待。";
+}
 
 std::string renameClosingText(int succeeded, int failed) {
     return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
@@ -481,22 +491,28 @@ int RenameMp3Files::tickedOrSay() {
 
 void RenameMp3Files::announce(BatchRun& run, int ticked) {
     run.showProgress(ticked);
-    feedback_.setStatus("正在更名，这个过程可能会要几分钟，请耐心等待。");
+    feedback_.setStatus(kRenameStarted);
 }
 
 void RenameMp3Files::chooseFolderAndRun() {
     const int n = tickedOrSay();
     if (n == 0) return;
+    const bool preview = !dryRun_ && previewFirst && previewFirst();
+    if (choicesOfRun) choices_ = choicesOfRun();
     BatchRun run(feedback_, tracker_);
-    // The counter and the message show while the folder dialog is open.
-    announce(run, n);
-    const std::string folder = feedback_.browseFolder("请选择目录：");
+    // The message shows while the folder dialog is open, and so does the counter unless a
+    // preview comes between: behind it the counter would stand for nothing moved.
+    if (preview)
+        feedback_.setStatus(kRenameStarted);
+    else
+        announce(run, n);
+    const std::string folder = feedback_.browseFolder("请选择目录：", {});
     if (folder.empty()) {
         feedback_.setStatus("用户没有选择目录！");
         run.hideProgress();
         return;
     }
-    moveAll(run, folder, !dryRun_ && previewFirst && previewFirst());
+    moveAll(run, folder, preview);
 }
 
 void RenameMp3Files::run(const std::string& folder) {
@@ -529,11 +545,12 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
 
     if (preview) {
         const int ticked = static_cast<int>(turns.size());
-        PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit);
-        planned.plan([&run] {
-            run.updateDisplay();
-            run.step();
-        });
+        PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit, choices_,
+                              [this](const RenameChoices& chosen) {
+                                  choices_ = chosen;
+                                  if (choicesChanged) choicesChanged(chosen);
+                              });
+        planned.plan([&run] { run.updateDisplay(); });
         // Closed while reading: nobody is left to confirm, and nothing has moved yet.
         if (run.stopping() || !feedback_.previewRename(planned)) {
             run.hideProgress();
@@ -541,8 +558,6 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
             return;
         }
         startRecording();
-        // The counter again from 0, now for the moves: showing it keeps the bar where it is.
-        run.hideProgress();
         run.showProgress(ticked);
         for (const RenameStep& step : planned.steps()) {
             run.updateDisplay();

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <unordered_map>
@@ -116,7 +117,7 @@ void UndoLast::askAndRun() {
     failed_ = 0;
     Prepared prepared;
     if (!prepare(prepared)) return;
-    std::string question = undoQuestion(prepared.content.summary);
+    std::string question = undoQuestion(prepared.content.summary, undoScope(prepared.content, feedback_));
     if (prepared.content.summary.state == BatchSummary::State::CutShort) question += std::string("\n") + kRecordsCutShort;
     if (!notices_.empty()) question = lines(notices_) + "\n\n" + question;
     if (!feedback_.askYesNo(question, kUndoTitle)) return;
@@ -137,6 +138,7 @@ void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
     bool stopped = false;
     {
         BatchRun run(feedback_, tracker_);
+        run.visitsInReverse();
         feedback_.setStatus(kStarted);
         run.showProgress(static_cast<int>(content.summary.remaining()));
         for (std::uint64_t i = content.entries.size() - handled; i-- > 0;) {
@@ -304,9 +306,63 @@ std::string undoTip(const BatchSummary& batch) {
     return std::string("撤销：") + batchKindText(batch.kind) + "（" + groupedCount(batch.remaining()) + "个文件）";
 }
 
-std::string undoQuestion(const BatchSummary& batch) {
-    return "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind) + "（" +
-           groupedCount(batch.remaining()) + "个文件）吗？";
+std::string UndoLast::tipFor(const BatchSummary& batch) {
+    if (tip_.name == batch.name && tip_.handled == batch.handled && !tip_.text.empty()) return tip_.text;
+    BatchUndoFile file;
+    BatchContent content;
+    std::string notice;
+    // Another undo holding the batch, or a file that cannot be read now: the counts alone.
+    const bool read = file.open(history_.folder(), batch.name, content, notice) == 0;
+    tip_ = {batch.name, batch.handled, read ? undoTip(content.summary, undoScope(content, feedback_)) : undoTip(batch)};
+    return tip_.text;
+}
+
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback) {
+    UndoScope scope;
+    const std::size_t left =
+        content.entries.size() - std::min<std::uint64_t>(content.summary.handled, content.entries.size());
+    std::unordered_set<std::string> folders;
+    std::string firstFolder;
+    for (std::size_t i = 0; i < left; ++i) {
+        const HistoryEntry& entry = content.entries[i];
+        const bool there = entry.type == HistoryEntry::Type::Moved || entry.type == HistoryEntry::Type::Copied;
+        const std::string path = content.absolute(there ? entry.to : entry.path);
+        const std::size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+        if (scope.names.size() < 3) scope.names.push_back(feedback.displayPath(path.substr(slash + 1)));
+        if (folders.insert(folder).second && folders.size() == 1) firstFolder = std::move(folder);
+    }
+    scope.count = left;
+    scope.folders = folders.size();
+    if (scope.folders == 1) scope.folder = feedback.displayPath(firstFolder);
+    return scope;
+}
+
+namespace {
+
+std::string whereText(const UndoScope& scope) {
+    return scope.folders == 1 ? scope.folder : std::to_string(scope.folders) + "个文件夹";
+}
+
+// "a.txt、b.txt，共2个文件", "a.txt、b.txt、c.txt 等5个文件".
+std::string filesText(const UndoScope& scope) {
+    std::string text;
+    for (const std::string& name : scope.names) text.append(text.empty() ? "" : "、").append(name);
+    const std::string count = groupedCount(scope.count) + "个文件";
+    return scope.count > scope.names.size() ? text + " 等" + count : text + "，共" + count;
+}
+
+}  // namespace
+
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope) {
+    if (scope.count == 0) return undoTip(batch);
+    return std::string("撤销：") + batchKindText(batch.kind) + "（" + whereText(scope) + "：" + filesText(scope) + "）";
+}
+
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope) {
+    std::string question = "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind) + "吗？";
+    if (scope.count == 0) return question;
+    return question + "\n位置：" + whereText(scope) + "\n文件：" + filesText(scope);
 }
 
 const char* batchStateText(const BatchSummary& batch) {

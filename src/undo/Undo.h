@@ -41,6 +41,9 @@ public:
     // The batch the next undo would take back: the newest the history lists as not undone.
     // Nothing when there is none, or when the newest is still being recorded.
     std::optional<BatchSummary> next() const;
+    // The tip of the menu item for batch (next()): what the batch did, where, and to which
+    // files, read from its file once and kept while it stays as it is.
+    std::string tipFor(const BatchSummary& batch);
 
     // The menu item: asks once, then runs.
     void askAndRun();
@@ -87,12 +90,32 @@ private:
     std::vector<std::string> relisted_;
     // Asked once per run, when a copy's volume has no trash.
     enum class Asked { NotAsked, Yes, No } forGood_ = Asked::NotAsked;
+    // The last tip, for the batch of this name with so many files handled.
+    struct {
+        std::string name;
+        std::uint64_t handled = 0;
+        std::string text;
+    } tip_;
 };
 
-// "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip.
+// The files an undo of a batch would take back, as the user knows them: each where it is now
+// (a copy, a moved file) or was (a trashed or deleted file), in the batch's order.
+struct UndoScope {
+    std::string folder;              // the one folder they lie in, as shown; empty for several
+    std::size_t folders = 0;         // how many folders
+    std::vector<std::string> names;  // the first three names, as shown
+    std::uint64_t count = 0;         // how many files
+};
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback);
+
+// "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip when
+// the batch's files cannot be read.
 std::string undoTip(const BatchSummary& batch);
-// The question before an undo, naming the batch and its files.
-std::string undoQuestion(const BatchSummary& batch);
+// "撤销：移动文件（/music：a.mp3、b.mp3、c.mp3 等5个文件）", or "（2个文件夹：…）".
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope);
+// The question before an undo: the batch's time and command, the folder (or how many
+// folders) and up to three of its files with their count.
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope);
 inline constexpr const char* kUndoTitle = "撤销上次操作";
 inline constexpr const char* kUndoDone = "撤销完成！";
 inline constexpr const char* kNothingToUndo = "没有可以撤销的操作。";
