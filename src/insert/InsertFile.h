@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileFailure.h"
 #include "FileIdentity.h"
 #include "InsertedSpan.h"
 #include "JournalFormat.h"
@@ -75,7 +76,6 @@ private:
 // before the insertion (nothing to do); kChangedSinceBatch (left untouched); or, like
 // insertIntoOpenFile, an errno, kNoRoomForJournal, kUnsafeStateFolder, kChangedMeanwhile,
 // kUndoneButChangedMeanwhile. dryRun: only the checks, nothing locked or changed.
-inline constexpr int kAlreadyAsBefore = 1;
 [[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
                                   bool dryRun = false);
 
