@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -17,15 +18,14 @@ bool readRenamePreview(const std::string& settingsPath);
 // written keeps the choice for this run only.
 class RenameOptions {
 public:
-    // settingsPath is read at each use: the window sets it when it is created.
-    explicit RenameOptions(const std::string& settingsPath) : settingsPath_(settingsPath) {}
+    explicit RenameOptions(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {}
 
     void load() { preview_ = readRenamePreview(settingsPath_); }
     bool preview() const { return preview_; }
     void setPreview(bool on);
 
 private:
-    const std::string& settingsPath_;
+    const std::string settingsPath_;
     bool preview_ = true;
 };
 
