@@ -9,7 +9,9 @@ viewer="$1"
 built_in="${2:-}"
 if [ -z "${E2E_INNER:-}" ]; then
   export E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  # -noreset: by default the server resets when its last client leaves, and drops a client
+  # that connects meanwhile (the viewer starting while a search ends).
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
 fi
 
 # The window named $1, shown, within 60 s. Each search is a fresh xdotool run that may fail:
