@@ -33,7 +33,7 @@ void put(std::FILE* to, const std::string& line) { std::fwrite(line.data(), 1, l
 
 // What an undo did with one file, as its line on stdout says.
 std::string doneText(const UndoOutcome& outcome) {
-    if (outcome.alreadyAsBefore) return "已是原样";
+    if (outcome.alreadyAsBefore) return describeFailure(kAlreadyAsBefore);
     switch (outcome.type) {
     case HistoryEntry::Type::Inserted: return "已去掉加入的内容";
     case HistoryEntry::Type::Moved: return outcome.target;

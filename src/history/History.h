@@ -12,6 +12,7 @@
 // tampered with. Each distinct byte string an insertion wrote is kept once per batch.
 
 #include "BatchHistory.h"
+#include "FileFailure.h"
 #include "FileIdentity.h"
 #include "InsertedSpan.h"
 
@@ -173,9 +174,6 @@ private:
     std::string path_;
     std::unique_ptr<HistoryStateRecord> state_;
 };
-
-inline constexpr int kBusyUndoing = -100;
-inline constexpr int kBadHistory = -101;
 
 // "加入内容", "复制文件", ...: what the user calls the batch's command.
 const char* batchKindText(BatchKind kind);
