@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BatchHistory.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "History.h"
 #include "RunTracker.h"
 
 #include <string>
@@ -21,7 +21,7 @@ public:
     void copyChecked();  // "复制选中文件到"
 
     // Where copies and moves are recorded for an undo; none by default.
-    void recordInto(BatchHistory* history) { history_ = history; }
+    void recordInto(History* history) { history_ = history; }
 
 private:
     enum class Kind { Copy, Move };
@@ -31,7 +31,7 @@ private:
     FeedbackPort& feedback_;
     FileSystem& files_;
     RunTracker& tracker_;
-    BatchHistory* history_ = nullptr;
+    History* history_ = nullptr;
 };
 
 // The bytes of path after its last "/"; the whole path when it has none.

@@ -78,8 +78,9 @@ std::string BatchContent::absolute(const std::string& path) const { return absol
 HistoryBatch::HistoryBatch(History& history, BatchKind kind) : history_(history), kind_(kind) {}
 
 HistoryBatch::~HistoryBatch() {
+    images_.reset();
     if (fd_ < 0) return;
-    if (!failed_) {
+    if (error_ == 0) {
         if (int err = flush())
             fail(err);
         else if (int err2 = writeState(kEnded))
@@ -90,13 +91,13 @@ HistoryBatch::~HistoryBatch() {
 }
 
 void HistoryBatch::fail(int error) {
-    if (failed_) return;
-    failed_ = true;
+    if (error_ != 0) return;
+    error_ = error;
     history_.cannotRecord(kind_, error);
 }
 
 bool HistoryBatch::ready() {
-    if (failed_) return false;
+    if (error_ != 0) return false;
     if (fd_ >= 0) return true;
     StateFolder folder;
     if (int err = folder.open(history_.folder_, true)) {
@@ -134,10 +135,14 @@ bool HistoryBatch::ready() {
         fail(err);
         return false;
     }
-    // The oldest batches beyond the number kept go.
+    name_ = name;
+    // The oldest batches beyond the number kept go, with their before-images.
     std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
-    for (std::size_t i = 0; i + kHistoryBatches < names.size(); ++i)
-        if (names[i] != name) ::unlinkat(folder.fd(), names[i].c_str(), 0);
+    for (std::size_t i = 0; i + kHistoryBatches < names.size(); ++i) {
+        if (names[i] == name) continue;
+        ::unlinkat(folder.fd(), names[i].c_str(), 0);
+        dropBeforeImages(folder, names[i]);
+    }
     return true;
 }
 
@@ -177,23 +182,26 @@ void HistoryBatch::added() {
     if (int err = flush()) fail(err);
 }
 
-void HistoryBatch::inserted(const std::string& path, const FileIdentity& identity, const InsertedSpan& span) {
-    if (span.bytes.empty() || !ready()) return;
-    auto it = strings_.find(span.bytes);
-    if (it == strings_.end()) {
-        it = strings_.emplace(std::string(span.bytes), static_cast<std::uint32_t>(strings_.size())).first;
-        put<std::uint8_t>(pending_, kStringRecord);
-        putText(pending_, span.bytes);
-    }
-    put<std::uint8_t>(pending_, kInserted);
-    putText(pending_, path);
-    putIdentity(pending_, identity);
-    put(pending_, span.lengthBefore);
-    put(pending_, span.offset);
-    put(pending_, it->second);
-    put(pending_, span.oldHead.length);
-    put(pending_, span.oldHead.hash);
+void HistoryBatch::add(const HistoryEntry& entry) {
+    // A type the kind does not hold would make the whole file unreadable: never written.
+    const EntryRow* row = history_.kinds_.entry(kind_, static_cast<std::uint8_t>(entry.type));
+    if (row == nullptr || !ready()) return;
+    RecordWriter out(pending_, strings_);
+    row->write(out, entry);
+    // After any string the record names.
+    pending_.push_back(static_cast<char>(entry.type));
+    pending_.append(out.fields());
     added();
+}
+
+void HistoryBatch::inserted(const std::string& path, const FileIdentity& identity, const InsertedSpan& span) {
+    if (span.bytes.empty()) return;
+    HistoryEntry e;
+    e.type = EntryType::Inserted;
+    e.path = path;
+    e.identity = identity;
+    e.span = span;
+    add(e);
 }
 
 void HistoryBatch::moved(const std::string& from, const std::string& to, const FileStatus* status) {
@@ -209,55 +217,72 @@ void HistoryBatch::moved(const std::string& from, const std::string& to, const F
         // A file gone or replaced already leaves nothing to take back.
         return;
     }
-    if (!ready()) return;
-    put<std::uint8_t>(pending_, kMoved);
-    putText(pending_, from);
-    putText(pending_, to);
-    putIdentity(pending_, facts.identity);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::Moved;
+    e.path = from;
+    e.to = to;
+    e.identity = facts.identity;
+    add(e);
 }
 
 void HistoryBatch::copied(const std::string& from, const std::string& to) {
     FileFacts facts;
-    if (factsAt(absoluteIn(workingFolder(), to), facts) != 0 || !ready()) return;
-    put<std::uint8_t>(pending_, kCopied);
-    putText(pending_, from);
-    putText(pending_, to);
-    putIdentity(pending_, facts.identity);
-    put(pending_, facts.size);
-    put(pending_, facts.mtimeNs);
-    added();
+    if (factsAt(absoluteIn(workingFolder(), to), facts) != 0) return;
+    HistoryEntry e;
+    e.type = EntryType::Copied;
+    e.path = from;
+    e.to = to;
+    e.identity = facts.identity;
+    e.size = facts.size;
+    e.mtimeNs = facts.mtimeNs;
+    add(e);
 }
 
 void HistoryBatch::trashed(const std::string& path, const TrashedItem& where) {
     FileFacts facts;
     if (where.trashFolder.empty() || where.name.empty() ||
-        factsAt(where.trashFolder + "/files/" + where.name, facts) != 0 || !ready())
+        factsAt(where.trashFolder + "/files/" + where.name, facts) != 0)
         return;
-    put<std::uint8_t>(pending_, kTrashed);
-    putText(pending_, path);
-    putText(pending_, where.trashFolder);
-    putText(pending_, where.name);
-    putIdentity(pending_, facts.identity);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::Trashed;
+    e.path = path;
+    e.trashFolder = where.trashFolder;
+    e.item = where.name;
+    e.identity = facts.identity;
+    add(e);
 }
 
 void HistoryBatch::deletedForGood(const std::string& path) {
-    if (!ready()) return;
-    put<std::uint8_t>(pending_, kDeletedForGood);
-    putText(pending_, path);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::DeletedForGood;
+    e.path = path;
+    add(e);
+}
+
+BeforeImageWriter* HistoryBatch::images() {
+    if (!ready()) return nullptr;
+    if (!images_) images_ = std::make_unique<BeforeImageWriter>(history_.folder_, name_, id_);
+    return images_.get();
+}
+
+int HistoryBatch::keepBeforeImage(std::string_view bytes, BeforeImageRef& ref) {
+    BeforeImageWriter* writer = images();
+    return writer != nullptr ? writer->keep(bytes, ref) : error_;
+}
+
+int HistoryBatch::keepBeforeImage(int fd, std::uint64_t offset, std::uint64_t length, BeforeImageRef& ref) {
+    BeforeImageWriter* writer = images();
+    return writer != nullptr ? writer->keepFrom(fd, offset, length, ref) : error_;
 }
 
 // ---- the history ----
 
-History::History(std::string folder) : folder_(folder.empty() ? journalFolder() : std::move(folder)) {}
-
-std::unique_ptr<BatchRecord> History::begin(BatchKind kind) { return beginBatch(kind); }
+History::History(std::string folder, const BatchKinds& kinds)
+    : folder_(folder.empty() ? journalFolder() : std::move(folder)), kinds_(kinds) {}
 
 void History::cannotRecord(BatchKind kind, int error) {
-    // An insertion fails its files for this reason already.
-    if (told_ || (kind == BatchKind::Insertion && error == kUnsafeStateFolder)) return;
+    const BatchKindRow* row = kinds_.find(kind);
+    if (told_ || (row != nullptr && row->failsWithoutStateFolder && error == kUnsafeStateFolder)) return;
     told_ = true;
     if (onCannotRecord) onCannotRecord(cannotRecordText(error, folder_));
 }
@@ -269,6 +294,11 @@ HistoryListing History::list() const {
         listing.folderError = err;
         return listing;
     }
+    listing.cap = readBeforeImageCap(folder);
+    if (!listing.cap.notice.empty()) listing.notices.push_back(listing.cap.notice);
+    BeforeImageUsage usage = beforeImageUsage(folder);
+    listing.beforeImageBytes = usage.bytes;
+    for (std::string& line : usage.notices) listing.notices.push_back(std::move(line));
     std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         int err = 0;
@@ -280,13 +310,19 @@ HistoryListing History::list() const {
         }
         Closer closer{fd};
         HistoryStateRecord r{};
-        if (readState(fd, size, r) != 0) {
+        if (readState(fd, size, kinds_, r) != 0) {
             listing.notices.push_back(badNotice(folder.pathOf(*it)));
             continue;
         }
         listing.batches.push_back(summaryOf(*it, r, journal::rangeLocked(fd, kRecorderByte)));
     }
     return listing;
+}
+
+BeforeImageCap History::beforeImageCap() const {
+    StateFolder folder;
+    if (folder.open(folder_, false) != 0) return {};
+    return readBeforeImageCap(folder);
 }
 
 // ---- reading a batch for its undo ----
@@ -298,7 +334,7 @@ BatchUndoFile::~BatchUndoFile() {
 }
 
 int BatchUndoFile::open(const std::string& folderPath, const std::string& name, BatchContent& content,
-                        std::string& notice) {
+                        std::string& notice, const BatchKinds& kinds) {
     StateFolder folder;
     if (int err = folder.open(folderPath, false)) return err;
     path_ = folder.pathOf(name);
@@ -312,12 +348,13 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
     if (journal::lockRange(fd_, F_WRLCK, false, kUndoByte, 1) != 0) return kBusyUndoing;
     if (journal::rangeLocked(fd_, kRecorderByte)) return EBUSY;
     HistoryStateRecord r{};
-    if (readState(fd_, size, r) != 0) {
+    if (readState(fd_, size, kinds, r) != 0) {
         notice = badNotice(path_);
         return kBadHistory;
     }
     content = BatchContent{};
     content.summary = summaryOf(name, r, false);
+    content.batchId = r.batchId;
     std::uint64_t chain = r.batchId;
     std::uint64_t files = 0;
     std::string payload;
@@ -340,7 +377,7 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         if (int readErr = journal::readAll(fd_, payload.data(), payload.size(), at + sizeof h)) return readErr;
         if (int readErr = journal::readAll(fd_, reinterpret_cast<char*>(&check), sizeof check, at + sizeof h + h.length))
             return readErr;
-        if (check != blockCheck(chain, h, payload) || !parseBlock(payload, h.files, at == kFirstBlock, content)) {
+        if (check != blockCheck(chain, h, payload) || !parseBlock(payload, h.files, at == kFirstBlock, kinds, content)) {
             notice = badNotice(path_);
             return kBadHistory;
         }

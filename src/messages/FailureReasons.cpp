@@ -25,6 +25,8 @@ std::string describeFailure(int error) {
     case kNotInTrash: return "回收站里已没有这个文件";
     case kOldPlaceTaken: return "原来的位置已有文件，未替换";
     case kUndoneButChangedMeanwhile: return "已撤销，但文件同时被其他程序改动";
+    case kBeforeImageFull: return "撤销备份超过上限，文件未改动";
+    case kBeforeImageLost: return "撤销备份已删除或已损坏，未撤销";
     case ENOENT: return "文件不存在";
     case EACCES:
     case EPERM: return "没有权限";

@@ -26,6 +26,8 @@ enum FailureCode : int {
     kOldPlaceTaken = -15,        // undo: a file now has the old name; never replaced
     // Not a failure: undone, and another program changed the file meanwhile.
     kUndoneButChangedMeanwhile = -16,
+    kBeforeImageFull = -17,      // the file's replaced bytes would pass the undo cap: left untouched
+    kBeforeImageLost = -18,      // undo: the file's replaced bytes are gone or damaged
 };
 
 // A code that reports a file done, with something the user should know.

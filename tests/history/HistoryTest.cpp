@@ -68,7 +68,8 @@ public:
     }
 };
 
-// Every kind of record comes back as written; a text written into many files is kept once.
+// Every type of record comes back as written, each in a batch of its kind; a text written
+// into many files is kept once.
 TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     const std::string moved = dir / "moved", copy = dir / "copy", trashFolder = dir / "Trash";
     writeFile(moved, "m");
@@ -78,7 +79,7 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     writeFile(trashFolder + "/files/t.txt", "t");
     const std::string textA(20000, 'A'), textB = "B";
     {
-        auto batch = history.beginBatch(BatchKind::Insertion);
+        auto batch = history.begin(BatchKind::Insertion);
         FileIdentity id;
         id.dev = 7;
         id.ino = 8;
@@ -90,21 +91,28 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
             span.oldHead = {4, 99};
             batch->inserted("/f" + std::to_string(i), id, span);
         }
+        // Not a file of an insertion: never written, so the batch stays readable.
         batch->moved("from", moved);
-        batch->copied("source", copy);
+    }
+    history.begin(BatchKind::Move)->moved("from", moved);
+    history.begin(BatchKind::Copy)->copied("source", copy);
+    {
+        auto batch = history.begin(BatchKind::Delete);
         batch->trashed("old/t.txt", {trashFolder, "t.txt"});
         batch->deletedForGood("gone.txt");
     }
     const HistoryListing listing = history.list();
-    ASSERT_EQ(listing.batches.size(), 1u);
-    EXPECT_EQ(listing.batches[0].state, BatchSummary::State::Done);
-    EXPECT_EQ(listing.batches[0].files, 7u);
+    ASSERT_EQ(listing.batches.size(), 4u);
+    const BatchSummary& inserted = listing.batches[3];
+    EXPECT_EQ(inserted.kind, BatchKind::Insertion);
+    EXPECT_EQ(inserted.state, BatchSummary::State::Done);
+    EXPECT_EQ(inserted.files, 3u);
     // The long text went to the file once.
     EXPECT_LT(readFile(historyFiles(folder)[0]).size(), 4096 + textA.size() + 2000);
 
-    const BatchContent content = read(listing.batches[0].name);
+    BatchContent content = read(inserted.name);
     EXPECT_EQ(content.strings, (std::deque<std::string>{textA, textB}));
-    ASSERT_EQ(content.entries.size(), 7u);
+    ASSERT_EQ(content.entries.size(), 3u);
     EXPECT_EQ(content.entries[1].path, "/f1");
     EXPECT_EQ(content.entries[1].span.bytes, "B");
     EXPECT_EQ(content.entries[2].span.bytes, textA);
@@ -112,14 +120,23 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_EQ(content.entries[2].span.offset, 2u);
     EXPECT_EQ(content.entries[2].span.oldHead, (journal::ContentCheck{4, 99}));
     EXPECT_EQ(content.entries[2].identity.ino, 8u);
-    EXPECT_EQ(content.entries[3].to, moved);
+
+    content = read(listing.batches[2].name);
+    ASSERT_EQ(content.entries.size(), 1u);
+    EXPECT_EQ(content.entries[0].to, moved);
     char cwd[4096];
     ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
-    EXPECT_EQ(content.absolute(content.entries[3].path), std::string(cwd) + "/from");
-    EXPECT_EQ(content.entries[4].size, 1u);
-    EXPECT_EQ(content.entries[5].trashFolder, trashFolder);
-    EXPECT_EQ(content.entries[5].item, "t.txt");
-    EXPECT_EQ(content.entries[6].type, HistoryEntry::Type::DeletedForGood);
+    EXPECT_EQ(content.absolute(content.entries[0].path), std::string(cwd) + "/from");
+
+    content = read(listing.batches[1].name);
+    ASSERT_EQ(content.entries.size(), 1u);
+    EXPECT_EQ(content.entries[0].size, 1u);
+
+    content = read(listing.batches[0].name);
+    ASSERT_EQ(content.entries.size(), 2u);
+    EXPECT_EQ(content.entries[0].trashFolder, trashFolder);
+    EXPECT_EQ(content.entries[0].item, "t.txt");
+    EXPECT_EQ(content.entries[1].type, HistoryEntry::Type::DeletedForGood);
 }
 
 // A batch fits the text to each file, so it holds several short texts (GBK with CRLF, UTF-8
@@ -128,7 +145,7 @@ TEST_F(HistoryFolder, EachFileReadsBackItsOwnTextAmongMany) {
     std::vector<std::string> texts;
     for (int i = 0; i < 40; ++i) texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)) + "\r\n");
     {
-        auto batch = history.beginBatch(BatchKind::Insertion);
+        auto batch = history.begin(BatchKind::Insertion);
         FileIdentity id;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             InsertedSpan span;
