@@ -1,5 +1,6 @@
 #include "FileFailure.h"
 #include "History.h"
+#include "JournalFormat.h"
 #include "PosixFileSystem.h"
 #include "RecordingDesktop.h"
 #include "RecordingFeedback.h"
@@ -137,6 +138,113 @@ TEST_F(HistoryFolder, RecordsReadBackAsWrittenAndEachTextOnce) {
     EXPECT_EQ(content.entries[0].trashFolder, trashFolder);
     EXPECT_EQ(content.entries[0].item, "t.txt");
     EXPECT_EQ(content.entries[1].type, HistoryEntry::Type::DeletedForGood);
+}
+
+// The batch files of the previous version, laid out here by hand so that a change of the writer
+// cannot hide a change of what the reader takes: one block of records after the page of the two
+// state records.
+class PreviousVersionBatch {
+public:
+    PreviousVersionBatch& text(std::string_view t) {
+        put<std::uint64_t>(t.size());
+        payload_.append(t);
+        return *this;
+    }
+    PreviousVersionBatch& identityOf(const std::string& path) {
+        FileFacts facts;
+        EXPECT_EQ(factsAt(path, facts), 0) << path;
+        const FileIdentity& id = facts.identity;
+        put(id.dev), put(id.ino), put(static_cast<std::uint32_t>(id.kind)), put(id.birthSec), put(id.birthNsec),
+            put(id.generation);
+        return *this;
+    }
+    template <typename T>
+    PreviousVersionBatch& put(T value) {
+        payload_.append(reinterpret_cast<const char*>(&value), sizeof value);
+        return *this;
+    }
+    // A record of one file: its type, then its fields.
+    PreviousVersionBatch& file(std::uint8_t type) {
+        ++files_;
+        return put(type);
+    }
+    // Written as ended, from cwd.
+    void write(const std::string& path, std::uint32_t kind, const std::string& cwd) const {
+        std::string records;
+        records.push_back(1);  // the header record: the working folder
+        const std::uint64_t cwdLength = cwd.size();
+        records.append(reinterpret_cast<const char*>(&cwdLength), 8).append(cwd).append(payload_);
+        const std::uint64_t id = 0x1234567;
+        const std::uint64_t block[3] = {0x515648424c4f434bULL, records.size(), files_};
+        const std::string_view blockBytes(reinterpret_cast<const char*>(block), sizeof block);
+        const std::uint64_t check = journal::hashBytes(journal::hashBytes(id, blockBytes), records);
+        struct State {
+            std::uint64_t magic, seq, batchId;
+            std::uint32_t kind, flags;
+            std::int64_t started;
+            std::uint64_t committed, files, handled, chain, check;
+        } state{0x5156485354415431ULL, 1, id, kind, 1, 1700000000, 4096 + sizeof block + records.size() + 8,
+                files_, 0, check, 0};
+        state.check = journal::hashBytes(11, journal::bytesOf(state));
+        std::string bytes(4096, '\0');
+        bytes.replace(512, sizeof state, reinterpret_cast<const char*>(&state), sizeof state);
+        bytes.append(blockBytes).append(records).append(reinterpret_cast<const char*>(&check), 8);
+        writeFile(path, bytes);
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    }
+
+private:
+    std::string payload_;
+    std::uint64_t files_ = 0;
+};
+
+// The previous version's batch files of every kind are listed and undone.
+TEST_F(HistoryFolder, ThePreviousVersionsBatchFilesAreListedAndUndone) {
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    const std::string inserted = dir / "inserted.txt", copy = dir / "copy.txt", moved = dir / "moved.txt",
+                      renamed = dir / "renamed.mp3", trashFolder = dir / "Trash";
+    const auto batchFile = [&](int n) { return folder + "/history-0000000000000000000" + std::to_string(n) + "-1-000000.qh"; };
+    writeFile(inserted, "Tbody");
+    PreviousVersionBatch()
+        .put<std::uint8_t>(2).text("T")  // the string record
+        .file(3).text(inserted).identityOf(inserted).put<std::uint64_t>(4).put<std::uint64_t>(0).put<std::uint32_t>(0)
+        .put(journal::checkOf("body").length).put(journal::checkOf("body").hash)
+        .write(batchFile(1), 1, "/");
+    writeFile(copy, "copy");
+    FileFacts copyFacts;
+    ASSERT_EQ(factsAt(copy, copyFacts), 0);
+    PreviousVersionBatch()
+        .file(5).text("source.txt").text("copy.txt").identityOf(copy).put(copyFacts.size).put(copyFacts.mtimeNs)
+        .write(batchFile(2), 2, dir.path());
+    writeFile(moved, "moved");
+    PreviousVersionBatch().file(4).text("old.txt").text(moved).identityOf(moved).write(batchFile(3), 3, dir.path());
+    writeFile(renamed, "song");
+    PreviousVersionBatch().file(4).text("song.mp3").text(renamed).identityOf(renamed).write(batchFile(4), 4, dir.path());
+    for (const char* sub : {"", "/files", "/info"}) ASSERT_EQ(::mkdir((trashFolder + sub).c_str(), 0700), 0);
+    writeFile(trashFolder + "/files/t.txt", "trashed");
+    writeFile(trashFolder + "/info/t.txt.trashinfo", "[Trash Info]\n");
+    PreviousVersionBatch()
+        .file(6).text("t.txt").text(trashFolder).text("t.txt").identityOf(trashFolder + "/files/t.txt")
+        .file(7).text("gone.txt")
+        .write(batchFile(5), 5, dir.path());
+
+    const HistoryListing listing = history.list();
+    EXPECT_THAT(listing.notices, ::testing::IsEmpty());
+    std::vector<std::string> kinds;
+    for (const BatchSummary& b : listing.batches) kinds.push_back(batchKindText(b.kind) + std::to_string(b.files));
+    EXPECT_THAT(kinds, ElementsAre("删除文件2", "MP3更名1", "移动文件1", "复制文件1", "加入内容1"));
+
+    std::vector<std::string> told;
+    undo.onEntry = [&](const UndoOutcome& o) { told.push_back(o.path + (o.error != 0 ? " !" : "")); };
+    for (std::size_t i = 0; i < listing.batches.size(); ++i) undo.run();
+    EXPECT_THAT(told, ElementsAre(dir / "gone.txt !", dir / "t.txt", renamed, moved, copy, inserted));
+    EXPECT_EQ(readFile(dir / "t.txt"), "trashed");
+    EXPECT_FALSE(test::exists(trashFolder + "/info/t.txt.trashinfo"));
+    EXPECT_EQ(readFile(dir / "song.mp3"), "song");
+    EXPECT_EQ(readFile(dir / "old.txt"), "moved");
+    EXPECT_THAT(desktop.calls, ElementsAre("trash:" + copy));
+    EXPECT_EQ(readFile(inserted), "body");
+    for (const BatchSummary& b : history.list().batches) EXPECT_EQ(b.state, BatchSummary::State::Undone);
 }
 
 // A batch fits the text to each file, so it holds several short texts (GBK with CRLF, UTF-8
