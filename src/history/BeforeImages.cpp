@@ -136,11 +136,15 @@ std::string byteSizeText(std::uint64_t bytes) {
     while (u + 1 < 6 && bytes >> (10 * (u + 2)) != 0) ++u;
     const int shift = 10 * (u + 1);
     std::uint64_t whole = bytes >> shift;
-    const std::uint64_t rest = bytes & ((std::uint64_t{1} << shift) - 1);
-    std::uint64_t tenths = (rest * 10 + (std::uint64_t{1} << (shift - 1))) >> shift;
+    std::uint64_t tenths = ((bytes & ((std::uint64_t{1} << shift) - 1)) * 10 + (std::uint64_t{1} << (shift - 1))) >> shift;
     if (tenths == 10) {
         ++whole;
         tenths = 0;
+    }
+    // Rounded up to the next unit: 1 MiB, not 1024 KiB.
+    if (whole == 1024 && u + 1 < 6) {
+        whole = 1;
+        ++u;
     }
     std::string text = std::to_string(whole);
     if (tenths != 0) text += "." + std::to_string(tenths);
