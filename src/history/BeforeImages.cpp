@@ -242,6 +242,8 @@ int BeforeImageWriter::ready() {
 int BeforeImageWriter::makeRoom(std::uint64_t length) {
     if (length > cap_ || end_ > cap_ - length) return kBeforeImageFull;
     const std::uint64_t mine = end_ + length;
+    // The others as last seen: a batch of another process that grows meanwhile is counted at
+    // the next look, so together they may pass the cap by what it kept since.
     if (others_ <= cap_ - mine) return 0;
     // Another look: the images of batches that are gone go first, then the oldest batches' ones.
     std::vector<ImageFile> files = imageFiles(*state_, beforeImageName(batchName_), nullptr);
