@@ -4,6 +4,10 @@
 //                                       and file write forced to the disk (fdatasync)
 //   insert_probe durable-small DIR N    N files of 4 KiB made in DIR, front insertion into
 //                                       each, plain and then forced to the disk
+//   insert_probe rewrite FILE           FILE written anew in place, half as long again (every
+//                                       other byte doubled, as a conversion to UTF-8 grows
+//                                       GBK text), through an after-image (peak memory:
+//                                       run it under /usr/bin/time)
 #include "InsertBytes.h"
 #include "Journal.h"
 
@@ -56,7 +60,7 @@ std::size_t parseSize(const char* text) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: insert_probe chunks FILE SIZE... | durable FILE | durable-small DIR N\n", stderr);
+        std::fputs("usage: insert_probe chunks FILE SIZE... | durable FILE | durable-small DIR N | rewrite FILE\n", stderr);
         return 2;
     }
     const std::string mode = argv[1];
@@ -97,6 +101,35 @@ int main(int argc, char** argv) {
             for (const std::string& f : files) total += insertOnce(session, f, tuning, ok);
             std::printf("  %d x 4 KiB%s: %.3f s\n", count, durable ? ", forced to disk" : "", total);
         }
+    } else if (mode == "rewrite") {
+        const int fd = ::open(target.c_str(), O_RDWR);
+        struct stat st {};
+        quorvel::FileFacts facts;
+        if (fd < 0 || ::fstat(fd, &st) != 0 || session.lockTarget(fd, st.st_dev, st.st_ino) != 0 ||
+            quorvel::factsOf(fd, facts) != 0)
+            return 1;
+        const auto start = std::chrono::steady_clock::now();
+        quorvel::journal::AfterImage image;
+        ok = image.create(session) == 0;
+        std::vector<char> in(std::size_t{1} << 20), out;
+        for (std::uint64_t at = 0; ok && at < static_cast<std::uint64_t>(st.st_size); at += in.size()) {
+            const ssize_t got = ::pread(fd, in.data(), in.size(), static_cast<off_t>(at));
+            ok = got > 0;
+            out.clear();
+            for (ssize_t i = 0; i < got; ++i) {
+                out.push_back(in[static_cast<std::size_t>(i)]);
+                if (i % 2 == 1) out.push_back(in[static_cast<std::size_t>(i)]);
+            }
+            ok = ok && image.append(std::string_view(out.data(), out.size())) == 0;
+        }
+        ok = ok && image.finish() == 0;
+        quorvel::journal::EntryPlan plan;
+        plan.identity = facts.identity;
+        plan.oldSize = static_cast<std::uint64_t>(st.st_size);
+        ok = ok && quorvel::journal::rewriteBytesAt(session.journal(), fd, plan, target, {{}, &image}, {}).error == 0;
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        std::printf("  rewrite, half as long again: %.3f s\n", took.count());
+        ::close(fd);
     } else {
         return 2;
     }

@@ -2,10 +2,9 @@
 
 #include "DesktopPort.h"
 #include "FeedbackPort.h"
+#include "FileOps.h"
 #include "HomepageAddress.h"
 #include "ProgramFiles.h"
-
-#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -13,8 +12,8 @@ namespace {
 
 // Something that can be started or opened: a file, or a link to one.
 bool fileAt(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    fileio::Status st;
+    return fileio::statusAt(fileio::kWorkingFolder, path, st, true) == 0 && !st.isFolder();
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "ProgramFiles.h"
 
-#include <cerrno>
-#include <cstdio>
+#include "Fd.h"
+#include "FileIo.h"
+#include "FileOps.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -12,43 +15,23 @@ namespace quorvel {
 
 namespace {
 
-int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
 bool unsupported(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
 
 // Renames without ever replacing; where the file system lacks that rename, a hard link refuses
 // a taken name just the same.
-int placeWithoutReplacing(const char* from, const char* to) {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-    if (!unsupported(errno)) return errno;
-    if (::link(from, to) != 0) return errno;
-    ::unlink(from);
+int placeWithoutReplacing(const std::string& from, const std::string& to) {
+    const int err = fileio::renameAt(fileio::kWorkingFolder, from, fileio::kWorkingFolder, to, RENAME_NOREPLACE);
+    if (!unsupported(err)) return err;
+    if (const int linkErr = fileio::linkAt(fileio::kWorkingFolder, from, fileio::kWorkingFolder, to)) return linkErr;
+    (void)fileio::removeAt(fileio::kWorkingFolder, from);
     return 0;
 }
 
 }  // namespace
 
 std::string programFolder() {
-    std::string target(256, '\0');
-    for (;;) {
-        const ssize_t n = ::readlink("/proc/self/exe", target.data(), target.size());
-        if (n < 0) return {};
-        if (static_cast<size_t>(n) < target.size()) {
-            target.resize(static_cast<size_t>(n));
-            break;
-        }
-        target.resize(target.size() * 2);
-    }
+    std::string target;
+    if (fileio::linkTarget("/proc/self/exe", target) != 0) return {};
     // A program file replaced while running reads "/folder/name (deleted)": the folder still holds.
     const size_t slash = target.rfind('/');
     if (slash == std::string::npos) return {};
@@ -62,46 +45,38 @@ int writeNewExecutable(const std::string& path, std::string_view bytes) {
     if (name.empty()) return EISDIR;
 
     // An unnamed file vanishes with a killed process; a hidden temporary name would stay.
-    int fd = -1;
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0755);
-        if (fd < 0 && !unsupported(errno) && errno != EISDIR) return errno;
+    fileio::Fd fd;
+    if (fileio::unnamedFilesWork()) {
+        const int err = fileio::openPath(folder, O_TMPFILE | O_WRONLY, fd, 0755);
+        if (err != 0 && !unsupported(err) && err != EISDIR) return err;
     }
-    std::vector<char> temp;
-    if (fd < 0) {
-        const std::string pattern = (folder == "/" ? "" : folder) + "/." + name + ".new-XXXXXX";
-        temp.assign(pattern.begin(), pattern.end());
-        temp.push_back('\0');
-        fd = ::mkostemp(temp.data(), O_CLOEXEC);
-        if (fd < 0) return errno;
+    std::string temp;
+    if (!fd.isOpen()) {
+        std::string pattern = (folder == "/" ? "" : folder) + "/." + name + ".new-XXXXXX";
+        if (const int err = fileio::createUnique(pattern, fd)) return err;
+        temp = pattern;
     }
 
-    int error = writeAll(fd, bytes);
-    if (error == 0 && ::fchmod(fd, 0755) != 0) error = errno;
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (error == 0 && temp.empty()) {
-        // The name is given through /proc; a taken name is refused.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0) error = errno;
-    }
-    if (::close(fd) != 0 && error == 0) {
-        error = errno;
-        if (temp.empty()) ::unlink(path.c_str());  // named already, but a write was lost
+    int error = fileio::writeAll(fd.get(), {bytes}, 0, nullptr);
+    if (error == 0) error = fileio::setMode(fd.get(), 0755);
+    if (error == 0) error = fileio::syncAll(fd.get());
+    // The name is given through /proc; a taken name is refused.
+    if (error == 0 && temp.empty()) error = fileio::nameUnnamed(fd.get(), fileio::kWorkingFolder, path);
+    if (const int closeErr = fd.close(); closeErr != 0 && error == 0) {
+        error = closeErr;
+        if (temp.empty()) (void)fileio::removeAt(fileio::kWorkingFolder, path);  // named already, but a write was lost
     }
     if (temp.empty()) {
         if (error != 0) return error;
     } else {
-        if (error == 0) error = placeWithoutReplacing(temp.data(), path.c_str());
+        if (error == 0) error = placeWithoutReplacing(temp, path);
         if (error != 0) {
-            ::unlink(temp.data());
+            (void)fileio::removeAt(fileio::kWorkingFolder, temp);
             return error;
         }
     }
     // The new name itself outlives a power cut once the folder is flushed.
-    if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (fileio::Fd dir; fileio::openPath(folder, O_RDONLY | O_DIRECTORY, dir) == 0) (void)fileio::syncAll(dir.get());
     return 0;
 }
 

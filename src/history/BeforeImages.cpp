@@ -162,7 +162,7 @@ BeforeImageCap readBeforeImageCap(const StateFolder& folder) {
         else if (errno != ENOENT) cap.notice = "无法读取撤销备份上限的设定" + fallback;
         return cap;
     }
-    journal::Closer closer{fd};
+    const fileio::Fd closer(fd);
     // Written by hand, so others may read it; nobody else may have written it.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||

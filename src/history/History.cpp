@@ -23,7 +23,7 @@ using namespace history;
 
 namespace {
 
-using journal::Closer;
+using fileio::Fd;
 
 constexpr std::size_t kFlushBytes = std::size_t{64} << 10;
 constexpr std::int64_t kFlushNs = 1'000'000'000;
@@ -308,7 +308,7 @@ HistoryListing History::list() const {
             if (err == kUntrustedJournal) listing.notices.push_back(untrustedNotice(folder.pathOf(*it)));
             continue;
         }
-        Closer closer{fd};
+        const Fd closer(fd);
         HistoryStateRecord r{};
         if (readState(fd, size, kinds_, r) != 0) {
             listing.notices.push_back(badNotice(folder.pathOf(*it)));

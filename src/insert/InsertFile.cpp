@@ -1,19 +1,14 @@
 #include "InsertFile.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 #include "InsertBytes.h"
 #include "Journal.h"
 #include "TextEncoding.h"
 #include "TextFit.h"
 
 #include <fcntl.h>
-#include <linux/fiemap.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -73,11 +68,9 @@ int fileSystemType(int fd, dev_t dev, long& type) {
     static thread_local bool lastKnown = false;
     static thread_local long lastType = 0;
     if (!lastKnown || lastDev != dev) {
-        struct statfs fs {};
-        if (::fstatfs(fd, &fs) != 0) return errno;
+        if (int err = fileio::fileSystemOf(fd, lastType)) return err;
         lastDev = dev;
         lastKnown = true;
-        lastType = static_cast<long>(fs.f_type);
     }
     type = lastType;
     return 0;
@@ -87,29 +80,6 @@ int checkFileSystem(int fd, dev_t dev) {
     long type = 0;
     if (int err = fileSystemType(fd, dev, type)) return err;
     return isPseudoFileSystem(type) ? kNotARealFile : 0;
-}
-
-// Whether any extent of [from, to) is shared with another file (a reflink copy, a snapshot).
-// Asked of the file system in pieces; an answer it cannot give counts as shared.
-bool sharesExtents(int fd, std::uint64_t from, std::uint64_t to) {
-    constexpr unsigned kExtents = 64;
-    alignas(fiemap) char buffer[sizeof(fiemap) + kExtents * sizeof(fiemap_extent)];
-    auto* map = reinterpret_cast<fiemap*>(buffer);
-    while (from < to) {
-        std::memset(buffer, 0, sizeof buffer);
-        map->fm_start = from;
-        map->fm_length = to - from;
-        map->fm_extent_count = kExtents;
-        if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return true;
-        if (map->fm_mapped_extents == 0) return false;
-        for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
-            const fiemap_extent& e = map->fm_extents[i];
-            if ((e.fe_flags & FIEMAP_EXTENT_SHARED) != 0) return true;
-            if ((e.fe_flags & FIEMAP_EXTENT_LAST) != 0) return false;
-            from = e.fe_logical + e.fe_length;
-        }
-    }
-    return false;
 }
 
 // Margin beyond the rewritten bytes that a copy-on-write volume must have free.
@@ -122,48 +92,29 @@ int roomToRewrite(int fd, dev_t dev, std::uint64_t offset, std::uint64_t oldSize
     long type = 0;
     if (int err = fileSystemType(fd, dev, type)) return err;
     if (type != kBtrfs && type != kXfs) return 0;
-    struct statvfs vfs {};
-    if (::fstatvfs(fd, &vfs) != 0) return errno;
-    const std::uint64_t free = static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+    std::uint64_t free = 0;
+    if (int err = fileio::freeBytesOf(fd, free)) return err;
     const std::uint64_t needed = oldSize - offset + growth + kCopyOnWriteMargin;
     if (free >= needed) return 0;
-    if (type == kXfs && !sharesExtents(fd, offset, oldSize)) return 0;
+    if (type == kXfs && !fileio::sharesExtents(fd, offset, oldSize)) return 0;
     return ENOSPC;
 }
 
 // Our programs never change their working directory, so it is asked for once.
 std::string absolutePath(const std::string& path) {
     if (path.starts_with('/')) return path;
-    static const std::string cwd = [] {
-        char buffer[4096];
-        return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);
-    }();
+    const std::string& cwd = fileio::workingFolder();
     return cwd.empty() ? path : cwd + "/" + path;
 }
 
 // The first size bytes of the file, fewer when it is shorter.
-int readHead(int fd, char* head, std::size_t size, std::size_t& got) {
-    got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, head + got, size - got, static_cast<off_t>(got));
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return 0;
-}
+int readHead(int fd, char* head, std::size_t size, std::size_t& got) { return fileio::readUpTo(fd, head, size, 0, got); }
 
 // An entry that could not be brought to old or new: left as a stopped process's and tried at
 // once (a passing error); otherwise the next start, or the next change of this file, settles it.
 RecoveryReport settleAtOnce(journal::JournalSession& session, int fd, journal::IoHooks* hooks) {
     session.handOff();
-    struct flock unlock {};
-    unlock.l_type = F_UNLCK;
-    unlock.l_whence = SEEK_SET;
-    (void)::fcntl(fd, F_OFD_SETLK, &unlock);
+    (void)fileio::lockRange(fd, F_UNLCK, false, 0, 0);
     RecoveryReport report;
     journal::recoverJournal(session.folder(), session.lastHandedOff(), false, false, report, hooks);
     return report;
@@ -171,39 +122,30 @@ RecoveryReport settleAtOnce(journal::JournalSession& session, int fd, journal::I
 
 }  // namespace
 
-int InsertTarget::close() {
-    if (fd_ < 0) return 0;
-    // Linux releases the descriptor even when close fails, so it is never retried.
-    const int rc = ::close(fd_);
-    fd_ = -1;
-    return rc == 0 || errno == EINTR ? 0 : errno;
-}
+int InsertTarget::close() { return fd_.close(); }
 
 int openForInsertion(const std::string& path, InsertTarget& target) {
     (void)target.close();
     if (path.empty()) return ENOENT;
     if (path.find('\0') != std::string::npos) return EINVAL;
     // Devices are never opened: some act on open or close (a tape rewinds).
-    struct stat before {};
-    if (::stat(path.c_str(), &before) != 0) return errno;
-    if (!S_ISREG(before.st_mode)) return S_ISDIR(before.st_mode) ? EISDIR : EINVAL;
+    fileio::Status before;
+    if (int err = fileio::statusAt(fileio::kWorkingFolder, path, before, true)) return err;
+    if (!before.isFile()) return before.isFolder() ? EISDIR : EINVAL;
     // Should the path change in between, O_NONBLOCK keeps a FIFO from waiting for a writer
-    // and fstat turns it away.
-    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    // and the check below turns it away.
+    fileio::Fd fd;
+    if (int err = fileio::openPath(path, O_RDWR | O_NONBLOCK, fd)) return err;
     // Who the file is, beyond its inode number, for a recovery that must find the very file.
     FileFacts facts;
-    int err = factsOf(fd, facts);
+    int err = factsOf(fd.get(), facts);
     if (err == 0 && !S_ISREG(facts.mode))
         err = S_ISDIR(facts.mode) ? EISDIR : EINVAL;
     else if (err == 0)
-        err = checkFileSystem(fd, static_cast<dev_t>(facts.identity.dev));
+        err = checkFileSystem(fd.get(), static_cast<dev_t>(facts.identity.dev));
     // O_NONBLOCK stays: it changes nothing for a regular file.
-    if (err != 0) {
-        ::close(fd);
-        return err;
-    }
-    target.fd_ = fd;
+    if (err != 0) return err;
+    target.fd_ = std::move(fd);
     target.path_ = absolutePath(path);
     target.identity_ = facts.identity;
     return 0;
@@ -228,11 +170,8 @@ int insertIntoOpenFile(InsertTarget& target, FittedText& text, InsertPlacement p
     std::size_t got = 0;
     if (int err = readHead(fd, head, want, got)) return err;
     std::uint64_t size = got;
-    if (got == want) {
-        struct stat st {};
-        if (::fstat(fd, &st) != 0) return errno;
-        size = static_cast<std::uint64_t>(st.st_size);
-    }
+    if (got == want)
+        if (int err = fileio::sizeOf(fd, size)) return err;
     const std::size_t sampled = std::min(got, sampleWant);
     const TextFit fit = fitFor(std::string_view(head, sampled), sampled < size, text.settings());
     const std::optional<std::string>& fitted = text.bytesFor(fit);
@@ -280,9 +219,8 @@ int removeInsertion(const std::string& path, const FileIdentity& identity, const
         if (int err = session->lockTarget(target.fd(), target.device(), target.inode())) return err;
     }
     const int fd = target.fd();
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::uint64_t size = 0;
+    if (int err = fileio::sizeOf(fd, size)) return err;
     const std::uint64_t n = span.bytes.size();
     if (size == span.lengthBefore && span.offset <= size) {
         // Taken back already (an undo stopped before it could say so), or by hand.
@@ -370,11 +308,8 @@ int fitOfOpenFile(const InsertTarget& target, const FitSettings& settings, TextF
     std::size_t got = 0;
     if (int err = readHead(target.fd(), sample.data(), sample.size(), got)) return err;
     std::uint64_t size = got;
-    if (got == sample.size()) {
-        struct stat st {};
-        if (::fstat(target.fd(), &st) != 0) return errno;
-        size = static_cast<std::uint64_t>(st.st_size);
-    }
+    if (got == sample.size())
+        if (int err = fileio::sizeOf(target.fd(), size)) return err;
     fit = fitFor(std::string_view(sample.data(), got), got < size, settings);
     return 0;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Fd.h"
 #include "FileIdentity.h"
 #include "InsertedSpan.h"
 #include "JournalFormat.h"
@@ -23,8 +24,8 @@ public:
     InsertTarget& operator=(const InsertTarget&) = delete;
     ~InsertTarget() { (void)close(); }
 
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.isOpen(); }
+    int fd() const { return fd_.get(); }
     // The path made absolute, as the journal records it for a later recovery.
     const std::string& path() const { return path_; }
     dev_t device() const { return static_cast<dev_t>(identity_.dev); }
@@ -35,7 +36,7 @@ public:
 
 private:
     friend int openForInsertion(const std::string& path, InsertTarget& target);
-    int fd_ = -1;
+    fileio::Fd fd_;
     std::string path_;
     FileIdentity identity_;
 };

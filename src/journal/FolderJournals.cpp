@@ -1,10 +1,10 @@
 #include "FolderJournals.h"
 
+#include "FileOps.h"
 #include "JournalFormat.h"
 #include "Recovery.h"
 #include "StateFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 
 #include <algorithm>
@@ -16,7 +16,7 @@ std::string entryPathOf(const StateFolder& folder, const std::string& name) {
     std::uint64_t size = 0;
     const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
     if (fd < 0) return folder.pathOf(name);
-    Closer closer{fd};
+    const Fd closer(fd);
     const JournalState s = journal::readJournal(fd, size, true);
     return s.status == JournalState::Status::NoEntry || s.status == JournalState::Status::Bad ? folder.pathOf(name)
                                                                                                : s.path;
@@ -24,18 +24,8 @@ std::string entryPathOf(const StateFolder& folder, const std::string& name) {
 
 std::vector<std::string> namesWithPrefix(const StateFolder& folder, std::string_view prefix) {
     std::vector<std::string> names;
-    const int fd = ::openat(folder.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return names;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return names;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (name.starts_with(prefix)) names.emplace_back(name);
-    }
-    ::closedir(dir);
+    // A folder that cannot be listed now holds nothing to act on now.
+    if (fileio::namesIn(folder.fd(), prefix, names) != 0) names.clear();
     std::sort(names.begin(), names.end());
     return names;
 }

@@ -1,12 +1,12 @@
 #include "InsertBytes.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 #include <cerrno>
 #include <csignal>
@@ -26,15 +26,10 @@ constexpr std::uint64_t kMaxFileLength = static_cast<std::uint64_t>(std::numeric
 // A file write, forced to the disk when the journal is.
 int writeFile(JournalFile& journal, int fd, std::initializer_list<std::string_view> pieces, std::uint64_t offset) {
     if (int err = writeAll(fd, pieces, offset, journal.hooks())) return err;
-    return journal.durable() && ::fdatasync(fd) != 0 ? errno : 0;
+    return journal.durable() ? fileio::syncData(fd) : 0;
 }
 
-int fileSize(int fd, std::uint64_t& out) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) return errno;
-    out = static_cast<std::uint64_t>(st.st_size);
-    return 0;
-}
+int fileSize(int fd, std::uint64_t& out) { return fileio::sizeOf(fd, out); }
 
 // The entry is closed on a file left as it was.
 MoveOutcome untouched(JournalFile& journal, int err) { return journal.done() == 0 ? MoveOutcome{err} : MoveOutcome{err, true}; }
@@ -52,12 +47,8 @@ MoveOutcome retreat(JournalFile& journal, int fd, std::uint64_t landing, std::ui
 // Allocates the blocks the move will write, holes included, without changing the length,
 // so that on file systems that overwrite in place a full disk shows before anything moves.
 int allocate(int fd, std::uint64_t offset, std::uint64_t end) {
-    int rc;
-    while ((rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(end - offset))) !=
-               0 &&
-           errno == EINTR) {
-    }
-    return rc == 0 || errno == EOPNOTSUPP || errno == ENOSYS ? 0 : errno;
+    const int err = fileio::allocate(fd, FALLOC_FL_KEEP_SIZE, offset, end - offset);
+    return err == EOPNOTSUPP ? 0 : err;
 }
 
 // Moves the bytes [offset, cut) back by text.size(), from the top down, each piece saved
@@ -73,7 +64,7 @@ int moveDownAndWriteText(JournalFile& journal, int fd, std::uint64_t offset, std
         // The kernel reads ahead only forwards: ask for the stretch below in good time.
         if (advisedFrom > offset && start < advisedFrom + kReadAheadBytes / 2) {
             const std::uint64_t from = advisedFrom - std::min(kReadAheadBytes, advisedFrom - offset);
-            ::posix_fadvise(fd, static_cast<off_t>(from), static_cast<off_t>(advisedFrom - from), POSIX_FADV_WILLNEED);
+            fileio::willRead(fd, from, advisedFrom - from);
             advisedFrom = from;
         }
         const auto len = static_cast<std::size_t>(end - start);
@@ -301,6 +292,7 @@ MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     if (bytes.empty()) return {};
     journal.setHooks(tuning.hooks);
     journal.setDurable(tuning.durable);
+    journal.setFormat(tuning.previousFormat ? 3 : static_cast<int>(kFormatVersion));
     plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
     const std::uint64_t n = bytes.size();
     const std::uint64_t moved = plan.oldSize - plan.offset - n;
@@ -358,18 +350,11 @@ MoveOutcome removeBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     }
     journal.setHooks(nullptr);
     journal.setDurable(false);
+    journal.setFormat(static_cast<int>(kFormatVersion));
     return outcome;
 }
 
-int restoreLength(int fd, std::uint64_t length) {
-    std::uint64_t now = 0;
-    if (int err = fileSize(fd, now)) return err;
-    if (now == length) return 0;
-    while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
-        if (errno != EINTR) return errno;
-    }
-    return 0;
-}
+int restoreLength(int fd, std::uint64_t length) { return fileio::setLength(fd, length); }
 
 MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
                           std::string_view bytes, const MoveTuning& tuning, std::string_view whole) {
@@ -378,6 +363,7 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     if (bytes.size() > kMaxFileLength - plan.oldSize) return {EFBIG};
     journal.setHooks(tuning.hooks);
     journal.setDurable(tuning.durable);
+    journal.setFormat(tuning.previousFormat ? 3 : static_cast<int>(kFormatVersion));
     plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
     plan.kind = plan.offset == plan.oldSize               ? EntryKind::Append
                 : plan.oldSize - plan.offset <= plan.chunk ? EntryKind::SmallFront
@@ -395,6 +381,87 @@ MoveOutcome insertBytesAt(JournalFile& journal, int fd, EntryPlan plan, const st
     }
     journal.setHooks(nullptr);
     journal.setDurable(false);
+    journal.setFormat(static_cast<int>(kFormatVersion));
+    return outcome;
+}
+
+int NewBytes::read(char* data, std::size_t size, std::uint64_t offset) const {
+    if (image != nullptr) return image->read(data, size, offset);
+    if (offset > bytes.size() || size > bytes.size() - offset) return kChangedMeanwhile;
+    std::memcpy(data, bytes.data() + offset, size);
+    return 0;
+}
+
+int finishRewrite(JournalFile& journal, int fd, const EntryPlan& plan, const NewBytes& source, std::uint64_t cut,
+                  ContentCheck below) {
+    const std::uint64_t n = source.length();
+    const auto chunk = static_cast<std::size_t>(std::max<std::uint64_t>(plan.chunk, 1));
+    auto buffer = std::make_unique_for_overwrite<char[]>(std::min<std::uint64_t>(chunk, std::max<std::uint64_t>(n - cut, 1)));
+    // The last new bytes written, for the check each step carries of what lies below it.
+    std::string last;
+    if (below.length > 0) {
+        last.resize(static_cast<std::size_t>(below.length));
+        if (int err = source.read(last.data(), last.size(), cut - below.length)) return err;
+    }
+    while (cut < n) {
+        const std::uint64_t end = cut + std::min<std::uint64_t>(chunk, n - cut);
+        const auto len = static_cast<std::size_t>(end - cut);
+        if (int err = source.read(buffer.get(), len, cut)) return err;
+        ContentCheck above;
+        if (const std::uint64_t past = plan.offset + end; past < plan.oldSize) {
+            char old[kCheckBytes];
+            const auto m = static_cast<std::size_t>(std::min(kCheckBytes, plan.oldSize - past));
+            if (int err = readAll(fd, old, m, past)) return err;
+            above = checkOf(std::string_view(old, m));
+        }
+        if (int err = journal.rewriteStep(cut, end, checkOf(last), above)) return err;
+        if (int err = writeFile(journal, fd, {std::string_view(buffer.get(), len)}, plan.offset + cut)) return err;
+        last.append(buffer.get(), len);
+        if (last.size() > kCheckBytes) last.erase(0, last.size() - kCheckBytes);
+        cut = end;
+    }
+    if (plan.offset + n < plan.oldSize)
+        if (int err = journal.rewriteStep(n, n, checkOf(last), {})) return err;
+    return restoreLength(fd, plan.offset + n);
+}
+
+MoveOutcome rewriteBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                           const NewBytes& bytes, const MoveTuning& tuning) {
+    const std::uint64_t n = bytes.length();
+    if (plan.offset >= plan.oldSize || n == 0) return {EINVAL};
+    if (n > kMaxFileLength - plan.offset || (bytes.image == nullptr && n > kMaxTextBytes)) return {EFBIG};
+    journal.setHooks(tuning.hooks);
+    journal.setDurable(tuning.durable);
+    journal.setFormat(tuning.previousFormat ? 3 : static_cast<int>(kFormatVersion));
+    plan.chunk = std::max<std::size_t>(tuning.chunkBytes, 1);
+    plan.kind = EntryKind::Rewrite;
+    MoveOutcome outcome;
+    const std::uint64_t lead = std::min(kCheckBytes, plan.offset);
+    const std::uint64_t old = std::min(kCheckBytes, plan.oldSize - plan.offset);
+    if (int err = checkAt(fd, plan.offset - lead, lead, {}, plan.lead)) {
+        outcome.error = err;
+    } else if (int err2 = checkAt(fd, plan.offset, old, {}, plan.head)) {
+        outcome.error = err2;
+    } else if (int err3 = checkAt(fd, plan.oldSize - old, old, {}, plan.tail)) {
+        outcome.error = err3;
+    } else if (journal.beginRewrite(plan, path, n, bytes.image != nullptr ? std::string_view{} : bytes.bytes,
+                                    bytes.image != nullptr ? std::string_view(bytes.image->name()) : std::string_view{},
+                                    bytes.image != nullptr ? bytes.image->hash() : 0) != 0) {
+        outcome.error = kNoRoomForJournal;
+    } else if (int err4 = tuning.preallocate && plan.offset + n > plan.oldSize
+                              ? allocate(fd, plan.oldSize, plan.offset + n)
+                              : 0) {
+        outcome = untouched(journal, err4);
+    } else if (int err5 = finishRewrite(journal, fd, plan, bytes, 0, {})) {
+        outcome = {err5, true};
+    } else if (journal.done() != 0) {
+        outcome = {kNoRoomForJournal, true};
+    } else {
+        outcome.lengthBefore = plan.oldSize;
+    }
+    journal.setHooks(nullptr);
+    journal.setDurable(false);
+    journal.setFormat(static_cast<int>(kFormatVersion));
     return outcome;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AfterImage.h"
 #include "JournalFormat.h"
 
 #include <cstddef>
@@ -23,6 +24,8 @@ struct MoveTuning {
     IoHooks* hooks = nullptr;
     // Every journal write and every file write forced to the disk in turn (benchmarks).
     bool durable = false;
+    // The entry written in version 3's format (tests of what an earlier version left).
+    bool previousFormat = false;
 };
 
 // What an insertion left behind.
@@ -76,6 +79,30 @@ struct MoveOutcome {
 // when only the text was left to write. Brings the file to its new content.
 [[nodiscard]] int finishFront(JournalFile& journal, int fd, const EntryPlan& plan, std::string_view text,
                               std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset);
+
+// The new bytes of a rewrite: all in memory, or in a finished after-image.
+struct NewBytes {
+    std::string_view bytes;
+    const AfterImage* image = nullptr;
+    std::uint64_t length() const { return image != nullptr ? image->length() : bytes.size(); }
+    [[nodiscard]] int read(char* data, std::size_t size, std::uint64_t offset) const;
+};
+
+// Replaces the bytes of the regular file on fd from plan.offset to its end (plan.oldSize,
+// found by the caller, who holds the file's lock) with the new bytes, in place: in pieces
+// from the front on, the file growing or cut to its new length at the end, never holding
+// more than a piece in memory. The entry holds the new bytes (or names their after-image)
+// before the file is touched, so at every instant file and journal together hold the old or
+// the new content: a recovery puts back nothing (nothing was written yet) or finishes the
+// rest. Bytes another program writes meanwhile are not guarded against: the caller holds
+// the only lock our programs take. error: 0, an errno or kNoRoomForJournal.
+[[nodiscard]] MoveOutcome rewriteBytesAt(JournalFile& journal, int fd, EntryPlan plan, const std::string& path,
+                                         const NewBytes& bytes, const MoveTuning& tuning);
+
+// Recovery of a rewrite whose new bytes below cut are in place (below: the check of the last
+// of them): writes the rest and cuts the file to its new length.
+[[nodiscard]] int finishRewrite(JournalFile& journal, int fd, const EntryPlan& plan, const NewBytes& bytes,
+                                std::uint64_t cut, ContentCheck below);
 
 // Cuts the file back to length (times kept when it already has it).
 [[nodiscard]] int restoreLength(int fd, std::uint64_t length);

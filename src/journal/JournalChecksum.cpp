@@ -2,6 +2,7 @@
 
 #include "JournalFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorvel::journal {
@@ -31,6 +32,21 @@ std::uint64_t hashBytes(std::uint64_t h, std::string_view s) {
     h = (h ^ tail ^ (static_cast<std::uint64_t>(s.size()) << 56)) * kMul;
     return h ^ (h >> 29);
 }
+
+void StreamHash::add(std::string_view bytes) {
+    if (!pending_.empty()) {
+        const std::size_t take = std::min(bytes.size(), kBlock - pending_.size());
+        pending_.append(bytes.substr(0, take));
+        bytes.remove_prefix(take);
+        if (pending_.size() < kBlock) return;
+        hash_ = hashBytes(hash_, pending_);
+        pending_.clear();
+    }
+    for (; bytes.size() >= kBlock; bytes.remove_prefix(kBlock)) hash_ = hashBytes(hash_, bytes.substr(0, kBlock));
+    pending_.assign(bytes);
+}
+
+std::uint64_t StreamHash::value() const { return pending_.empty() ? hash_ : hashBytes(hash_, pending_); }
 
 ContentCheck checkOf(std::string_view bytes) { return {bytes.size(), hashBytes(4, bytes)}; }
 

@@ -3,9 +3,7 @@
 #include "JournalFormat.h"
 #include "JournalLayout.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "FileOps.h"
 
 #include <algorithm>
 #include <vector>
@@ -14,16 +12,13 @@ namespace quorvel::journal {
 
 int JournalFile::reserve(std::uint64_t bytes) {
     if (bytes <= reserved_) return 0;
-    int rc;
-    while ((rc = ::fallocate(fd_, 0, 0, static_cast<off_t>(bytes))) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        if (errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    if (const int err = fileio::allocate(fd_, 0, 0, bytes)) {
+        if (err != EOPNOTSUPP) return err;
         // Without fallocate the room is claimed by writing zeros.
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return errno;
+        std::uint64_t size = 0;
+        if (int sizeErr = fileio::sizeOf(fd_, size)) return sizeErr;
         const std::vector<char> zeros(kPage * 16);
-        for (auto at = static_cast<std::uint64_t>(st.st_size); at < bytes;) {
+        for (std::uint64_t at = size; at < bytes;) {
             const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(bytes - at, zeros.size()));
             if (int err = writeAll(fd_, {std::string_view(zeros.data(), piece)}, at, nullptr)) return err;
             at += piece;
@@ -33,10 +28,78 @@ int JournalFile::reserve(std::uint64_t bytes) {
     return 0;
 }
 
+int JournalFile::writeEntry(std::initializer_list<std::string_view> pieces, bool slots) {
+    if (int err = reserve(slots ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
+    if (int err = writeAll(fd_, pieces, kEntryOffset, hooks_)) return err;
+    return durable_ ? fileio::syncData(fd_) : 0;
+}
+
 int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string_view text, std::string_view saved) {
+    if (format_ == 3) return beginVersion3(plan, path, text, saved);
+    const bool removal = isRemoval(plan.kind);
+    return beginSplice(plan, path, removal ? text.size() : 0, removal ? 0 : text.size(), removal ? "" : text,
+                       removal ? text : "", saved, {}, 0);
+}
+
+int JournalFile::beginRewrite(const EntryPlan& plan, std::string_view path, std::uint64_t newLength,
+                              std::string_view bytes, std::string_view imageName, std::uint64_t imageHash) {
+    return beginSplice(plan, path, plan.oldSize - plan.offset, newLength, bytes, {}, {}, imageName, imageHash);
+}
+
+int JournalFile::beginSplice(const EntryPlan& plan, std::string_view path, std::uint64_t oldLength,
+                             std::uint64_t newLength, std::string_view newBytes, std::string_view oldBytes,
+                             std::string_view saved, std::string_view imageName, std::uint64_t imageHash) {
+    if (path.size() > kMaxPathBytes || newBytes.size() > kMaxTextBytes || oldBytes.size() > kMaxTextBytes ||
+        plan.chunk > kMaxChunkBytes || imageName.size() > kMaxImageNameBytes)
+        return EFBIG;
+    SpliceHeader h{};
+    EntryPrefix& p = h.prefix;
+    p.magic = kEntryMagic;
+    p.format = kFormatVersion;
+    p.type = static_cast<std::uint32_t>(EntryType::Splice);
+    p.serial = ++serial_;
+    p.headerLength = sizeof h;
+    p.pathLength = static_cast<std::uint32_t>(path.size());
+    p.payloadLength = path.size() + newBytes.size() + oldBytes.size() + saved.size() + imageName.size();
+    h.identityKind = static_cast<std::uint32_t>(plan.identity.kind);
+    h.birthNsec = plan.identity.birthNsec;
+    h.dev = plan.identity.dev;
+    h.ino = plan.identity.ino;
+    h.birthSec = plan.identity.birthSec;
+    h.generation = plan.identity.generation;
+    h.source = static_cast<std::uint32_t>(imageName.empty() ? NewSource::Entry : NewSource::AfterImage);
+    h.oldSize = plan.oldSize;
+    h.offset = plan.offset;
+    h.oldLength = oldLength;
+    h.newLength = newLength;
+    h.chunk = plan.chunk;
+    h.newInline = newBytes.size();
+    h.oldInline = oldBytes.size();
+    h.savedLength = saved.size();
+    h.imageNameLength = imageName.size();
+    h.imageHash = imageHash;
+    h.leadLength = plan.lead.length;
+    h.leadHash = plan.lead.hash;
+    h.headLength = plan.head.length;
+    h.headHash = plan.head.hash;
+    h.tailLength = plan.tail.length;
+    h.tailHash = plan.tail.hash;
+    p.headerCheck = headerCheckOf(reinterpret_cast<const char*>(&h), sizeof h);
+    p.check = hashBytes(hashBytes(hashBytes(hashBytes(hashBytes(hashBytes(2, bytesOf(h)), path), newBytes), oldBytes),
+                                  saved),
+                        imageName);
+    slotBase_ = slotBaseOf(h);
+    chunk_ = plan.chunk;
+    landingSlot_ = -1;
+    const bool slots = plan.kind == EntryKind::LargeFront || plan.kind == EntryKind::LargeRemoval;
+    return writeEntry({bytesOf(h), path, newBytes, oldBytes, saved, imageName}, slots);
+}
+
+int JournalFile::beginVersion3(const EntryPlan& plan, std::string_view path, std::string_view text,
+                               std::string_view saved) {
     if (path.size() > kMaxPathBytes || text.size() > kMaxTextBytes || plan.chunk > kMaxChunkBytes) return EFBIG;
-    EntryHeader h{};
-    h.magic = kEntryMagic;
+    EntryHeaderV3 h{};
+    h.magic = kEntryMagicV3;
     h.serial = ++serial_;
     h.kind = static_cast<std::uint32_t>(plan.kind);
     h.identityKind = static_cast<std::uint32_t>(plan.identity.kind);
@@ -64,9 +127,7 @@ int JournalFile::begin(const EntryPlan& plan, std::string_view path, std::string
     chunk_ = plan.chunk;
     landingSlot_ = -1;
     const bool slots = plan.kind == EntryKind::LargeFront || plan.kind == EntryKind::LargeRemoval;
-    if (int err = reserve(slots ? slotBase_ + 2 * chunk_ : slotBase_)) return err;
-    if (int err = writeAll(fd_, {bytesOf(h), path, text, saved}, kEntryOffset, hooks_)) return err;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return writeEntry({bytesOf(h), path, text, saved}, slots);
 }
 
 int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64_t end, std::uint64_t slotOffset,
@@ -87,7 +148,7 @@ int JournalFile::writeRecord(std::uint32_t phase, std::uint64_t cut, std::uint64
     r.check = recordCheck(r);
     if (int err = writeAll(fd_, {bytesOf(r)}, (seq_ % 2) * kRecordSpacing, hooks_)) return err;
     ++seq_;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return durable_ ? fileio::syncData(fd_) : 0;
 }
 
 int JournalFile::step(std::uint64_t cut, std::uint64_t end, std::string_view overlap, ContentCheck head,
@@ -110,10 +171,14 @@ int JournalFile::landed(std::uint64_t landing) {
                            hooks_))
         return err;
     landingSlot_ = slot;
-    return durable_ && ::fdatasync(fd_) != 0 ? errno : 0;
+    return durable_ ? fileio::syncData(fd_) : 0;
 }
 
 int JournalFile::reserveSlots() { return reserve(slotBase_ + 2 * chunk_); }
+
+int JournalFile::rewriteStep(std::uint64_t cut, std::uint64_t end, ContentCheck head, ContentCheck above) {
+    return writeRecord(kRewriting, cut, end, 0, 0, head, above);
+}
 
 int JournalFile::textStep() { return writeRecord(kText, 0, 0, 0, 0, {}, {}); }
 

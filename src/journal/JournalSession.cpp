@@ -1,10 +1,10 @@
 #include "JournalSession.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 #include "Recovery.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,9 +25,9 @@ int lockWhole(int fd, short type, bool wait) { return lockRange(fd, type, wait, 
 JournalSession::JournalSession(std::string folder) : path_(std::move(folder)) {}
 
 JournalSession::~JournalSession() {
-    if (fd_ >= 0) {
-        ::unlinkat(folder_.fd(), name_.c_str(), 0);
-        ::close(fd_);
+    if (fd_.isOpen()) {
+        (void)fileio::removeAt(folder_.fd(), name_);
+        fd_.reset();
         folder_.bumpGeneration();
     }
 }
@@ -43,25 +43,22 @@ int JournalSession::open() {
         ::clock_gettime(CLOCK_REALTIME, &now);
         name_ = std::string(kJournalPrefix) + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
                 std::to_string(static_cast<std::int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec) + ".qj";
-        const int fd =
-            ::openat(folder_.fd(), name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            return errno;
-        }
-        // A recovery may have found the new, empty file first and removed it.
-        struct stat st {};
-        if (lockRange(fd, F_WRLCK, false, kOwnerByte, 1) != 0 || ::fstat(fd, &st) != 0 || st.st_nlink == 0) {
-            ::close(fd);
-            continue;
-        }
-        auto journal = std::make_unique<JournalFile>(fd);
-        if (int err = journal->reserve(2 * kPage)) {
-            ::unlinkat(folder_.fd(), name_.c_str(), 0);
-            ::close(fd);
+        Fd fd;
+        if (const int err = fileio::openAt(folder_.fd(), name_, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, fd, 0600)) {
+            if (err == EEXIST) continue;
             return err;
         }
-        fd_ = fd;
+        // A recovery may have found the new, empty file first and removed it.
+        fileio::Status st;
+        if (lockRange(fd.get(), F_WRLCK, false, kOwnerByte, 1) != 0 || fileio::statusOf(fd.get(), st) != 0 ||
+            st.links == 0)
+            continue;
+        auto journal = std::make_unique<JournalFile>(fd.get());
+        if (int err = journal->reserve(2 * kPage)) {
+            (void)fileio::removeAt(folder_.fd(), name_);
+            return err;
+        }
+        fd_ = std::move(fd);
         journal_ = std::move(journal);
         folder_.bumpGeneration();
         return 0;
@@ -78,10 +75,10 @@ bool JournalSession::othersClear(dev_t dev, ino_t ino, bool rescan, std::string&
         std::erase(others_, name_);
     }
     for (const std::string& name : others_) {
-        int err = 0;
         std::uint64_t size = 0;
-        const int fd = folder_.openTrusted(name, O_RDONLY, err, &size);
-        if (fd < 0) continue;
+        Fd journal;
+        if (folder_.openTrusted(name, O_RDONLY, journal, &size) != 0) continue;
+        const int fd = journal.get();
         const JournalState s = readJournal(fd, size, false);
         // While we hold the file's lock no running process has it in hand: an entry for it
         // of a running owner is complete, one of a stopped owner may not be. The owner's
@@ -89,7 +86,6 @@ bool JournalSession::othersClear(dev_t dev, ino_t ino, bool rescan, std::string&
         const bool conflict = s.pending() && s.plan.identity.dev == static_cast<std::uint64_t>(dev) &&
                               s.plan.identity.ino == static_cast<std::uint64_t>(ino) &&
                               (!rangeLocked(fd, kOwnerByte) || rangeLocked(fd, kRecovererByte));
-        ::close(fd);
         if (conflict) {
             blocking = name;
             return false;
@@ -118,9 +114,8 @@ int JournalSession::lockTarget(int fd, dev_t dev, ino_t ino) {
 }
 
 void JournalSession::handOff() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
+    if (!fd_.isOpen()) return;
+    fd_.reset();
     handedOff_ = name_;
     journal_.reset();
     folder_.bumpGeneration();

@@ -50,6 +50,9 @@ public:
     // The name of the journal handOff left behind.
     const std::string& lastHandedOff() const { return handedOff_; }
     const std::string& folder() const { return path_; }
+    const StateFolder& stateFolder() const { return folder_; }
+    // The name of this process's journal file in the folder.
+    const std::string& journalName() const { return name_; }
     // Reused for the first bytes of each target.
     std::vector<char> buffer;
 
@@ -60,7 +63,7 @@ private:
     StateFolder folder_;
     std::string name_;
     std::string handedOff_;
-    int fd_ = -1;
+    Fd fd_;
     std::uint64_t seenGeneration_ = ~std::uint64_t{0};
     std::vector<std::string> others_;
     std::unique_ptr<JournalFile> journal_;

@@ -1,11 +1,12 @@
 #include "Recovery.h"
 
+#include "AfterImage.h"
+#include "FileOps.h"
 #include "FolderJournals.h"
 #include "JournalFormat.h"
 #include "StateFolder.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 
@@ -13,17 +14,14 @@ namespace quorvel {
 
 namespace {
 
-using journal::Closer;
+using journal::Fd;
 using journal::entryPathOf;
 using journal::JournalState;
 
 // Absolute and without "." parts or doubled slashes, so that paths given two ways compare.
 std::string plainPath(const std::string& path) {
     std::string absolute = path;
-    if (!path.starts_with('/')) {
-        char cwd[4096];
-        if (::getcwd(cwd, sizeof cwd) != nullptr) absolute = std::string(cwd) + "/" + path;
-    }
+    if (!path.starts_with('/') && !fileio::workingFolder().empty()) absolute = fileio::workingFolder() + "/" + path;
     std::string out;
     std::size_t i = 0;
     while (i < absolute.size()) {
@@ -48,14 +46,12 @@ std::vector<KeptEntry> keptEntries(const std::string& path) {
         for (const std::string& name : journal::namesWithPrefix(folder, prefix))
             kept.push_back({KeptEntry::Kind::LeftAlone, entryPathOf(folder, name), name});
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix)) {
-        int err = 0;
         std::uint64_t size = 0;
-        const int fd = folder.openTrusted(name, O_RDONLY, err, &size);
-        if (fd < 0) continue;
-        Closer closer{fd};
-        const JournalState s = journal::readJournal(fd, size, true);
+        Fd fd;
+        if (folder.openTrusted(name, O_RDONLY, fd, &size) != 0) continue;
+        const JournalState s = journal::readJournal(fd.get(), size, true);
         const bool held = s.pending() || s.status == JournalState::Status::Unread;
-        if (held && !journal::rangeLocked(fd, journal::kOwnerByte))
+        if (held && !journal::rangeLocked(fd.get(), journal::kOwnerByte))
             kept.push_back({KeptEntry::Kind::Unfinished, s.path.empty() ? folder.pathOf(name) : s.path, name});
     }
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kBadPrefix))
@@ -72,15 +68,16 @@ int forgetKeptEntries(const std::string& path, const std::string& target) {
         if (plainPath(entry.path) != wanted && plainPath(folder.pathOf(entry.journal)) != wanted) continue;
         if (entry.kind == KeptEntry::Kind::Unfinished) {
             // Only while neither its process nor a recovery has it.
-            int err = 0;
-            const int fd = folder.openTrusted(entry.journal, O_RDWR, err);
-            if (fd < 0) continue;
-            Closer closer{fd};
-            if (journal::lockRange(fd, F_WRLCK, false, journal::kRecovererByte, 1) != 0 ||
-                journal::lockRange(fd, F_WRLCK, false, journal::kOwnerByte, 1) != 0)
+            Fd fd;
+            if (folder.openTrusted(entry.journal, O_RDWR, fd) != 0) continue;
+            if (journal::lockRange(fd.get(), F_WRLCK, false, journal::kRecovererByte, 1) != 0 ||
+                journal::lockRange(fd.get(), F_WRLCK, false, journal::kOwnerByte, 1) != 0)
                 continue;
         }
-        if (::unlinkat(folder.fd(), entry.journal.c_str(), 0) == 0) ++dropped;
+        if (fileio::removeAt(folder.fd(), entry.journal) == 0) {
+            (void)fileio::removeAt(folder.fd(), journal::afterImageOf(entry.journal));
+            ++dropped;
+        }
     }
     if (dropped > 0) folder.bumpGeneration();
     return dropped;

@@ -1,7 +1,9 @@
 #include "Recovery.h"
 
 #include "FileFailure.h"
+#include "AfterImage.h"
 #include "FileIdentity.h"
+#include "FileOps.h"
 #include "FolderJournals.h"
 #include "InsertBytes.h"
 #include "StateFolder.h"
@@ -9,7 +11,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -20,7 +21,7 @@ namespace quorvel {
 
 namespace {
 
-using journal::Closer;
+using journal::Fd;
 using journal::ContentCheck;
 using journal::EntryKind;
 using journal::entryPathOf;
@@ -159,7 +160,8 @@ Verdict applyPlanned(int fd, JournalState& s, JournalFile& journal, std::uint64_
                    : Verdict::Unfinished;
     case EntryKind::SmallRemoval:
     case EntryKind::LargeRemoval:
-        break;  // only written by this version
+    case EntryKind::Rewrite:
+        break;  // only written by later versions
     }
     return Verdict::LeftAlone;
 }
@@ -295,28 +297,55 @@ Verdict applyRemoval(int fd, JournalState& s, JournalFile& journal, std::uint64_
     return finished(journal::finishRemoval(journal, fd, p, n, p.oldSize, p.oldSize, {}));
 }
 
+// A rewrite: before its first step the file is as it was; after, its new bytes are in place
+// up to the step, its old ones past it, and the rest is written from the entry or from the
+// after-image, once that is found whole (never bytes it cannot vouch for).
+Verdict applyRewrite(int fd, JournalState& s, JournalFile& journal, std::uint64_t size, const StateFolder& folder) {
+    const EntryPlan& p = s.plan;
+    const auto failed = [](int r) { return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished; };
+    if (const int r = holds(fd, size, p.offset - p.lead.length, p.lead)) return failed(r);
+    if (!s.hasStep) {
+        if (size != p.oldSize) return Verdict::LeftAlone;
+        if (const int r = holds(fd, size, p.offset, p.head)) return failed(r);
+        if (const int r = holds(fd, size, p.oldSize - p.tail.length, p.tail)) return failed(r);
+        return Verdict::Undone;
+    }
+    const journal::StepState& st = s.step;
+    if (size < p.offset + st.cut || size > std::max(p.oldSize, p.offset + st.end)) return Verdict::LeftAlone;
+    if (const int r = holds(fd, size, p.offset + st.cut - st.head.length, st.head)) return failed(r);
+    if (const int r = holds(fd, size, p.offset + st.end, st.above)) return failed(r);
+    journal::AfterImage image;
+    journal::NewBytes source{s.text};
+    if (!s.afterImage.empty()) {
+        if (image.openToRead(folder, s.afterImage, s.newLength, s.imageHash) != 0) return Verdict::Unfinished;
+        source.image = &image;
+    }
+    return journal::finishRewrite(journal, fd, p, source, st.cut, st.head) == 0 ? Verdict::Finished
+                                                                               : Verdict::Unfinished;
+}
+
 // Brings the entry's file to old or new, when it is still the file the entry was made for.
 // waitForFile: wait while another process holds the file's lock; otherwise such a file is
 // left for a later start (a program of someone else's may hold it for long).
-Verdict apply(int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
+Verdict apply(const StateFolder& folder, int journalFd, JournalState& s, IoHooks* hooks, bool waitForFile) {
     const EntryPlan& p = s.plan;
-    const int fd = ::open(s.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
-    Closer closer{fd};
+    Fd file;
+    if (const int err = fileio::openPath(s.path, O_RDWR | O_NONBLOCK, file))
+        return err == ENOENT || err == ENOTDIR ? Verdict::LeftAlone : Verdict::Unfinished;
+    const int fd = file.get();
     FileFacts facts;
     if (factsOf(fd, facts) != 0) return Verdict::Unfinished;
     if (!S_ISREG(facts.mode) || !sameFile(s, facts.identity)) return Verdict::LeftAlone;
     if (lockWhole(fd, F_WRLCK, waitForFile) != 0) return Verdict::Unfinished;
-    struct stat journalSt {};
-    if (factsOf(fd, facts) != 0 || ::fstat(journalFd, &journalSt) != 0) return Verdict::Unfinished;
+    fileio::Status journalSt;
+    if (factsOf(fd, facts) != 0 || fileio::statusOf(journalFd, journalSt) != 0) return Verdict::Unfinished;
 
     const std::uint64_t size = facts.size;
-    const std::int64_t journalNs =
-        static_cast<std::int64_t>(journalSt.st_mtim.tv_sec) * 1'000'000'000 + journalSt.st_mtim.tv_nsec;
-    if (facts.mtimeNs > journalNs + kClockSlackNs) return Verdict::LeftAlone;
+    if (facts.mtimeNs > journalSt.mtimeNs + kClockSlackNs) return Verdict::LeftAlone;
     JournalFile journal(journalFd);
     journal.setHooks(hooks);
     journal.resume(s.serial, s.nextSeq, s.slotBase, p.chunk, s.landingSlot);
+    if (p.kind == EntryKind::Rewrite) return applyRewrite(fd, s, journal, size, folder);
     if (journal::isRemoval(p.kind)) return applyRemoval(fd, s, journal, size, hooks);
     if (const int r = contentIntact(fd, s, size)) return r == 1 ? Verdict::LeftAlone : Verdict::Unfinished;
 
@@ -339,17 +368,26 @@ RecoveryReport recoverInterruptedInsertions(const std::string& path) {
     }
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kJournalPrefix))
         journal::recoverJournal(folder, name, false, true, report);
+    // After-images whose journal is gone (a process stopped before its entry named one).
+    for (const std::string& name : journal::namesWithPrefix(folder, journal::kAfterImagePrefix)) {
+        const std::string journalName = name.substr(std::strlen(journal::kAfterImagePrefix));
+        bool named = false;
+        for (const char* prefix : {"", journal::kKeptPrefix, journal::kToldPrefix, journal::kBadPrefix}) {
+            fileio::Status st;
+            named = named || fileio::statusAt(folder.fd(), prefix + journalName, st) == 0;
+        }
+        if (!named) (void)fileio::removeAt(folder.fd(), name);
+    }
     // Entries kept while another process ran: told now, once.
     for (const std::string& name : journal::namesWithPrefix(folder, journal::kKeptPrefix)) {
         const std::string told = journal::kToldPrefix + name.substr(std::strlen(journal::kKeptPrefix));
-        int err = 0;
-        const int fd = folder.openTrusted(name, O_RDONLY, err);
-        if (fd < 0) {
+        Fd fd;
+        if (const int err = folder.openTrusted(name, O_RDONLY, fd)) {
             if (err == kUntrustedJournal) report.ignored.push_back(folder.pathOf(name));
             continue;
         }
-        ::close(fd);
-        if (::renameat(folder.fd(), name.c_str(), folder.fd(), told.c_str()) == 0)
+        fd.reset();
+        if (fileio::renameAt(folder.fd(), name, folder.fd(), told) == 0)
             report.leftAlone.push_back(entryPathOf(folder, told));
     }
     return report;
@@ -369,34 +407,32 @@ void recoverJournal(const std::string& path, const std::string& name, bool wait,
 
 void recoverJournal(StateFolder& folder, const std::string& name, bool wait, bool tellNow, RecoveryReport& report,
                     IoHooks* hooks) {
-    int err = 0;
     std::uint64_t size = 0;
-    const int fd = folder.openTrusted(name, O_RDWR, err, &size);
-    if (fd < 0) {
+    Fd journal;
+    if (const int err = folder.openTrusted(name, O_RDWR, journal, &size)) {
         if (err == kUntrustedJournal) {
             report.ignored.push_back(folder.pathOf(name));
         } else if (err == EROFS || err == EACCES || err == EPERM) {
             // A journal we may not write (a read-only state folder) cannot be applied now;
             // the user still hears that its file is half done.
-            const int readOnly = folder.openTrusted(name, O_RDONLY, err, &size);
-            if (readOnly < 0) return;
-            Closer closer{readOnly};
-            const JournalState s = readJournal(readOnly, size, true);
-            if (s.pending() && !rangeLocked(readOnly, kOwnerByte)) report.unfinished.push_back(s.path);
+            Fd readOnly;
+            if (folder.openTrusted(name, O_RDONLY, readOnly, &size) != 0) return;
+            const JournalState s = readJournal(readOnly.get(), size, true);
+            if (s.pending() && !rangeLocked(readOnly.get(), kOwnerByte)) report.unfinished.push_back(s.path);
         }
         return;
     }
-    Closer closer{fd};
+    const int fd = journal.get();
     // Another process may be recovering it; its owner may still be running.
     if (lockRange(fd, F_WRLCK, wait, kRecovererByte, 1) != 0) return;
     if (lockRange(fd, F_WRLCK, false, kOwnerByte, 1) != 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_nlink == 0) return;
-    size = static_cast<std::uint64_t>(st.st_size);
+    fileio::Status st;
+    if (fileio::statusOf(fd, st) != 0 || st.links == 0) return;
+    size = st.size;
     JournalState s = readJournal(fd, size, true);
     if (s.status == JournalState::Status::Bad) {
         const std::string aside = kBadPrefix + name;
-        if (::renameat(folder.fd(), name.c_str(), folder.fd(), aside.c_str()) == 0) {
+        if (fileio::renameAt(folder.fd(), name, folder.fd(), aside) == 0) {
             report.bad.push_back(folder.pathOf(aside));
             folder.bumpGeneration();
         }
@@ -409,23 +445,27 @@ void recoverJournal(StateFolder& folder, const std::string& name, bool wait, boo
     }
     if (!s.pending()) {
         // Ended idle, or stopped before its entry was whole (the file was not touched yet).
-        ::unlinkat(folder.fd(), name.c_str(), 0);
+        (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), journal::afterImageOf(name));
         folder.bumpGeneration();
         return;
     }
     const bool removal = journal::isRemoval(s.plan.kind);
-    switch (apply(fd, s, hooks, wait)) {
+    const std::string image = journal::afterImageOf(name);
+    switch (apply(folder, fd, s, hooks, wait)) {
     case Verdict::Finished:
         (removal ? report.undoFinished : report.finished).push_back(s.path);
-        ::unlinkat(folder.fd(), name.c_str(), 0);
+        (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), image);
         break;
     case Verdict::Undone:
         (removal ? report.undoNotDone : report.undone).push_back(s.path);
-        ::unlinkat(folder.fd(), name.c_str(), 0);
+        (void)fileio::removeAt(folder.fd(), name);
+        (void)fileio::removeAt(folder.fd(), image);
         break;
     case Verdict::LeftAlone: {
         const std::string to = (tellNow ? kToldPrefix : kKeptPrefix) + name;
-        if (::renameat(folder.fd(), name.c_str(), folder.fd(), to.c_str()) == 0 && tellNow)
+        if (fileio::renameAt(folder.fd(), name, folder.fd(), to) == 0 && tellNow)
             report.leftAlone.push_back(s.path);
         break;
     }

@@ -1,19 +1,18 @@
 #include "Recovery.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 #include "FolderJournals.h"
 #include "JournalFormat.h"
 #include "StateFolder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quorvel {
 
 namespace {
 
-using journal::Closer;
+using journal::Fd;
 using journal::JournalState;
 
 }  // namespace
@@ -44,34 +43,26 @@ int UnsettledEntries::check(const std::string& path) {
         st.seen = generation;
     }
     if (st.names.empty()) return 0;
-    struct stat file {};
-    if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return 0;
+    fileio::Status file;
+    if (fileio::statusAt(fileio::kWorkingFolder, path, file, true) != 0 || !file.isFile()) return 0;
     for (const std::string& name : st.names) {
-        int err = 0;
         std::uint64_t size = 0;
-        const int fd = st.folder.openTrusted(name, O_RDONLY, err, &size);
-        if (fd < 0) continue;
-        Closer closer{fd};
-        const JournalState s = journal::readJournal(fd, size, false);
-        if (!s.pending() || s.plan.identity.dev != static_cast<std::uint64_t>(file.st_dev) ||
-            s.plan.identity.ino != static_cast<std::uint64_t>(file.st_ino))
-            continue;
-        if (journal::rangeLocked(fd, journal::kOwnerByte)) {
+        Fd fd;
+        if (st.folder.openTrusted(name, O_RDONLY, fd, &size) != 0) continue;
+        const JournalState s = journal::readJournal(fd.get(), size, false);
+        if (!s.pending() || s.plan.identity.dev != file.dev || s.plan.identity.ino != file.ino) continue;
+        if (journal::rangeLocked(fd.get(), journal::kOwnerByte)) {
             // Its process runs: unsettled only while it has the file in hand.
-            const int target = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-            if (target < 0) continue;
-            Closer targetCloser{target};
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            if (::fcntl(target, F_OFD_GETLK, &fl) != 0 || fl.l_type != F_UNLCK) return kUnsettledInsertion;
+            Fd target;
+            if (fileio::openPath(path, O_RDONLY | O_NONBLOCK, target) != 0) continue;
+            if (journal::rangeLocked(target.get(), 0, 0)) return kUnsettledInsertion;
             continue;
         }
         // A stopped process's: settled now if it can be.
         RecoveryReport report;
         journal::recoverJournal(st.folder, name, false, false, report);
-        struct stat still {};
-        if (::fstatat(st.folder.fd(), name.c_str(), &still, AT_SYMLINK_NOFOLLOW) == 0) return kUnsettledInsertion;
+        fileio::Status still;
+        if (fileio::statusAt(st.folder.fd(), name, still) == 0) return kUnsettledInsertion;
     }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Fd.h"
 #include "FileFailure.h"
+#include "FileIo.h"
 #include "Temporaries.h"
 
 #include <dirent.h>
@@ -35,7 +36,7 @@ auto retry(F&& call) {
     }
 }
 
-using posix::Fd;
+using fileio::Fd;
 
 std::string folderOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -48,18 +49,6 @@ int renameat2NoReplace(const std::string& from, const std::string& to) {
         return ::syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
     });
     return rc == 0 ? 0 : errno;
-}
-
-// Writes all of data at the file's current position.
-int writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = retry([&] { return ::write(fd, data, size); });
-        if (put < 0) return errno;
-        if (put == 0) return EIO;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return 0;
 }
 
 int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
@@ -87,8 +76,7 @@ int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
         return errno;
     }
     if (done == length && !toEnd) return 0;
-    if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0 || ::lseek(out, static_cast<off_t>(done), SEEK_SET) < 0)
-        return errno;
+    if (::lseek(in, static_cast<off_t>(done), SEEK_SET) < 0) return errno;
     constexpr std::size_t kChunk = std::size_t{256} << 10;
     auto buffer = std::make_unique_for_overwrite<char[]>(kChunk);
     while (done < length || toEnd) {
@@ -96,7 +84,9 @@ int copyBytes(int in, int out, std::uint64_t length, const CopyTuning& tuning) {
         if (got < 0) return errno;
         if (got == 0) return toEnd ? 0 : EIO;
         if (writes++ == tuning.failingWrite) return ENOSPC;
-        if (int err = writeAll(out, buffer.get(), static_cast<std::size_t>(got))) return err;
+        if (int err = fileio::writeAll(out, {std::string_view(buffer.get(), static_cast<std::size_t>(got))}, done,
+                                       nullptr))
+            return err;
         if (writes == 1 && tuning.midway) tuning.midway();
         done += static_cast<std::uint64_t>(got);
     }

@@ -2,6 +2,7 @@
 
 #include "Fd.h"
 #include "FileFailure.h"
+#include "FileIo.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -19,7 +20,7 @@ namespace quorvel {
 
 namespace {
 
-using posix::Fd;
+using fileio::Fd;
 
 // A folder of the trash: made private when missing; one that is a link, not a folder or
 // another user's is not used.
@@ -144,19 +145,6 @@ std::string infoText(const std::string& original) {
     return "[Trash Info]\nPath=" + escaped(original) + "\nDeletionDate=" + date + "\n";
 }
 
-int writeAll(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return 0;
-}
-
 // A rename that never replaces; where the file system cannot promise that, a check first.
 int renameNoReplace(int fromDir, const std::string& from, int toDir, const std::string& to) {
     if (::syscall(SYS_renameat2, fromDir, from.c_str(), toDir, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -220,14 +208,13 @@ int DesktopTrash::moveToTrash(const std::string& path, TrashedItem& where) {
     for (int attempt = 1; attempt < 10000; ++attempt) {
         const std::string item = attempt == 1 ? name : name + "." + std::to_string(attempt);
         const std::string infoName = item + ".trashinfo";
-        const int infoFd =
-            ::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (infoFd < 0) {
+        Fd infoFd(::openat(trash.info.get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!infoFd.isOpen()) {
             if (errno == EEXIST) continue;
             return errno == EROFS || errno == EACCES ? kNoTrash : errno;
         }
-        int err = writeAll(infoFd, info);
-        if (::close(infoFd) != 0 && err == 0 && errno != EINTR) err = errno;
+        int err = fileio::writeAll(infoFd.get(), {info}, 0, hooks);
+        if (const int closeErr = infoFd.close(); err == 0) err = closeErr;
         if (err == 0 && beforeMove) beforeMove();
         if (err == 0) err = renameNoReplace(parentFd.get(), name, trash.files.get(), item);
         if (err != 0) {

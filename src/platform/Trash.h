@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DesktopPort.h"
+#include "FileIo.h"
 
 #include <functional>
 #include <string>
@@ -32,6 +33,8 @@ public:
 
     // Runs between the check and the move (tests swap the entry there).
     std::function<void()> beforeMove;
+    // The info file's write (tests fail or kill it).
+    fileio::IoHooks* hooks = nullptr;
 
 private:
     std::string homeTrash_;

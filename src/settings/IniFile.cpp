@@ -1,15 +1,15 @@
 #include "IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "Fd.h"
+#include "FileIo.h"
+#include "FileOps.h"
 #include "Temporaries.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -67,41 +67,23 @@ std::string folderOf(const std::string& path) {
 }
 
 int makeFolders(const std::string& folder) {
-    struct stat st {};
-    if (::stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
-    if (errno != ENOENT) return errno;
-    if (int err = makeFolders(folderOf(folder))) return err;
-    return ::mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST ? 0 : errno;
-}
-
-int writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
-// The file a chain of links ends in; path itself when it is no link or the chain is broken.
-std::string fileBehindLinks(const std::string& path) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
+    fileio::Status st;
+    const int err = fileio::statusAt(fileio::kWorkingFolder, folder, st, true);
+    if (err == 0) return st.isFolder() ? 0 : ENOTDIR;
+    if (err != ENOENT) return err;
+    if (int upErr = makeFolders(folderOf(folder))) return upErr;
+    const int made = fileio::makeFolderAt(fileio::kWorkingFolder, folder, 0755);
+    return made == EEXIST ? 0 : made;
 }
 
 // Gives the unnamed file on fd a free temporary name beside path, through /proc.
 int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
-    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    int err = 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary = namedTemporary(folderOf(path));
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
-        if (errno != EEXIST) break;
+        if ((err = fileio::nameUnnamed(fd, fileio::kWorkingFolder, temporary)) != EEXIST) break;
     }
-    const int err = errno;
-    temporary.clear();
+    if (err != 0) temporary.clear();
     return err;
 }
 
@@ -111,28 +93,28 @@ int nameUnnamed(int fd, const std::string& path, std::string& temporary) {
 // maker, so a later start removes it should a kill leave it.
 int replaceFile(const std::string& path, std::string_view content, mode_t mode, const IniTuning& tuning) {
     std::string temporary;
-    int fd = -1;
-    if (::access("/proc/self/fd", X_OK) == 0) {
-        fd = ::open(folderOf(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOSYS) return errno;
+    fileio::Fd fd;
+    if (fileio::unnamedFilesWork()) {
+        const int err = fileio::openPath(folderOf(path), O_TMPFILE | O_WRONLY, fd, mode);
+        if (err != 0 && err != EOPNOTSUPP && err != EISDIR && err != EINVAL && err != ENOSYS) return err;
     }
-    const bool unnamed = fd >= 0;
+    const bool unnamed = fd.isOpen();
     if (!unnamed) {
-        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        for (int attempt = 0; attempt < 100 && !fd.isOpen(); ++attempt) {
             temporary = namedTemporary(folderOf(path));
-            fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-            if (fd < 0 && errno != EEXIST) return errno;
+            const int err = fileio::openPath(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, fd, mode);
+            if (err != 0 && err != EEXIST) return err;
         }
-        if (fd < 0) return EEXIST;
+        if (!fd.isOpen()) return EEXIST;
     }
-    int err = writeAll(fd, content);
-    if (err == 0 && ::fchmod(fd, mode) != 0) err = errno;
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (err == 0 && unnamed) err = nameUnnamed(fd, path, temporary);
-    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+    int err = fileio::writeAll(fd.get(), {content}, 0, tuning.hooks);
+    if (err == 0) err = fileio::setMode(fd.get(), mode);
+    if (err == 0) err = fileio::syncAll(fd.get());
+    if (err == 0 && unnamed) err = nameUnnamed(fd.get(), path, temporary);
+    if (const int closeErr = fd.close(); err == 0) err = closeErr;
     if (err == 0 && tuning.beforeRename) tuning.beforeRename();
-    if (err == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) err = errno;
-    if (err != 0 && !temporary.empty()) ::unlink(temporary.c_str());
+    if (err == 0) err = fileio::renameAt(fileio::kWorkingFolder, temporary, fileio::kWorkingFolder, path);
+    if (err != 0 && !temporary.empty()) (void)fileio::removeAt(fileio::kWorkingFolder, temporary);
     return err;
 }
 
@@ -140,7 +122,7 @@ int replaceFile(const std::string& path, std::string_view content, mode_t mode, 
 
 std::string settingsFilePath(const std::string& programDir, const std::string& userConfigDir) {
     const std::string besideProgram = programDir + "/Quorvel.ini";
-    if (::access(besideProgram.c_str(), F_OK) == 0 || ::access(programDir.c_str(), W_OK) == 0) return besideProgram;
+    if (fileio::mayAccess(besideProgram, F_OK) == 0 || fileio::mayAccess(programDir, W_OK) == 0) return besideProgram;
     return userConfigDir + "/Quorvel.ini";
 }
 
@@ -169,24 +151,20 @@ int writeIniValue(const std::string& path, const std::string& section, const std
 
 int readSmallFile(const std::string& path, std::size_t limit, std::string& content) {
     content.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno;
-    struct stat st {};
-    int err = ::fstat(fd, &st) != 0 ? errno : !S_ISREG(st.st_mode) ? EINVAL : 0;
-    if (err == 0 && static_cast<std::uint64_t>(st.st_size) > limit) err = EFBIG;
+    fileio::Fd fd;
+    if (int err = fileio::openPath(path, O_RDONLY | O_NONBLOCK, fd)) return err;
+    fileio::Status st;
+    int err = fileio::statusOf(fd.get(), st);
+    if (err == 0 && !st.isFile()) err = EINVAL;
+    if (err == 0 && st.size > limit) err = EFBIG;
     char buffer[16384];
     while (err == 0) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) err = errno;
-            continue;
-        }
+        std::size_t got = 0;
+        if ((err = fileio::readUpTo(fd.get(), buffer, sizeof buffer, content.size(), got)) != 0 || got == 0) break;
         // A file that grows while it is read is held to the same bound.
-        if (content.size() + static_cast<std::size_t>(n) > limit) err = EFBIG;
-        else content.append(buffer, static_cast<std::size_t>(n));
+        if (content.size() + got > limit) err = EFBIG;
+        else content.append(buffer, got);
     }
-    ::close(fd);
     if (err != 0) content.clear();
     return err;
 }
@@ -194,13 +172,13 @@ int readSmallFile(const std::string& path, std::size_t limit, std::string& conte
 int writeIniValue(const std::string& givenPath, const std::string& section, const std::string& key,
                   const std::string& value, const IniTuning& tuning) {
     // Renaming over a link would replace the link and leave the file it names stale.
-    const std::string path = fileBehindLinks(givenPath);
+    const std::string path = fileio::resolvedPath(givenPath);
     std::string content;
     int error = 0;
     mode_t mode = 0644;
     if (readAll(path, content, error)) {
-        struct stat st {};
-        if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+        fileio::Status st;
+        if (fileio::statusAt(fileio::kWorkingFolder, path, st, true) == 0) mode = st.mode & 07777;
     } else if (error != ENOENT) {
         return error;
     } else if (int err = makeFolders(folderOf(path))) {

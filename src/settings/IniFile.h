@@ -6,6 +6,10 @@
 
 namespace quorvel {
 
+namespace fileio {
+struct IoHooks;
+}
+
 // Where Quorvel.ini lives: beside the program when that folder already holds it or can be
 // written, otherwise in the user's configuration folder.
 std::string settingsFilePath(const std::string& programDir, const std::string& userConfigDir);
@@ -30,6 +34,7 @@ inline constexpr std::size_t kMaxSettingsBytes = std::size_t{1} << 20;
 // The same with a hook of its own.
 struct IniTuning {
     std::function<void()> beforeRename;  // tests stop the writer there
+    fileio::IoHooks* hooks = nullptr;    // the new file's write (tests fail or kill it)
 };
 [[nodiscard]] int writeIniValue(const std::string& path, const std::string& section, const std::string& key,
                                 const std::string& value, const IniTuning& tuning);

@@ -1,11 +1,12 @@
 #include "StateFolder.h"
 
 #include "FileFailure.h"
+#include "FileIo.h"
+#include "FileOps.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cerrno>
@@ -25,94 +26,75 @@ namespace {
 constexpr std::size_t kPage = 4096;
 constexpr const char* kGenerationName = "generation";
 
-// Creates the folder and any missing parent, each private to the user.
-int makeFolder(const std::string& folder) {
-    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
-        if (pos != folder.size() && folder[pos] != '/') continue;
-        const std::string part = folder.substr(0, pos);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return errno;
-    }
-    return 0;
-}
-
 }  // namespace
 
 bool trustedStateFile(int fd, std::uint64_t* size) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        return false;
-    if (size != nullptr) *size = static_cast<std::uint64_t>(st.st_size);
+    fileio::Status st;
+    if (fileio::statusOf(fd, st) != 0 || !st.isFile() || st.uid != ::geteuid() || (st.mode & 077) != 0) return false;
+    if (size != nullptr) *size = st.size;
     return true;
 }
 
 StateFolder::~StateFolder() {
-    if (generation_ != nullptr) ::munmap(generation_, kPage);
-    if (fd_ >= 0) ::close(fd_);
+    if (generation_ != nullptr) fileio::unmap(generation_, kPage);
 }
 
 int StateFolder::open(const std::string& path, bool create) {
     if (path.empty()) return ENOENT;
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT && create) {
-        if (int err = makeFolder(path)) return err;
-        fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    fileio::Fd fd;
+    int err = fileio::openPath(path, O_RDONLY | O_DIRECTORY, fd);
+    if (err == ENOENT && create) {
+        // The folder and any missing parent, each private to the user.
+        if ((err = fileio::makeFolders(path, 0700))) return err;
+        err = fileio::openPath(path, O_RDONLY | O_DIRECTORY, fd);
     }
-    if (fd < 0) return errno;
+    if (err != 0) return err;
     // Judged on the descriptor every later step goes through, so no swap in between counts.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return err;
-    }
-    if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        ::close(fd);
-        return kUnsafeStateFolder;
-    }
-    fd_ = fd;
+    fileio::Status st;
+    if ((err = fileio::statusOf(fd.get(), st))) return err;
+    if (st.uid != ::geteuid() || (st.mode & (S_IWGRP | S_IWOTH)) != 0) return kUnsafeStateFolder;
+    fd_ = std::move(fd);
     path_ = path;
     return 0;
 }
 
 int StateFolder::openTrusted(std::string_view name, int flags, int& err, std::uint64_t* size) const {
-    const int fd = ::openat(fd_, std::string(name).c_str(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
-    if (fd < 0) {
-        err = errno == ELOOP ? kUntrustedJournal : errno;
+    fileio::Fd fd;
+    err = fileio::openAt(fd_.get(), std::string(name), flags | O_NOFOLLOW | O_NONBLOCK, fd, 0600);
+    if (err != 0) {
+        if (err == ELOOP) err = kUntrustedJournal;
         return -1;
     }
-    if (!trustedStateFile(fd, size)) {
-        ::close(fd);
+    if (!trustedStateFile(fd.get(), size)) {
         err = kUntrustedJournal;
         return -1;
     }
-    err = 0;
-    return fd;
+    return fd.release();
+}
+
+int StateFolder::openTrusted(std::string_view name, int flags, fileio::Fd& out, std::uint64_t* size) const {
+    int err = 0;
+    out.reset(openTrusted(name, flags, err, size));
+    return err;
 }
 
 int StateFolder::mapGeneration(bool create) {
     if (generation_ != nullptr) return 0;
-    if (fd_ < 0) return ENOENT;
-    int err = 0;
-    const int fd = openTrusted(kGenerationName, O_RDWR | (create ? O_CREAT : 0), err);
-    if (fd < 0) return err;
+    if (!fd_.isOpen()) return ENOENT;
+    fileio::Fd fd;
+    if (int err = openTrusted(kGenerationName, O_RDWR | (create ? O_CREAT : 0), fd)) return err;
     // Real blocks, so that touching the mapped page never meets a full disk; a file cut
     // short would fault on the mapping.
-    int rc;
-    while ((rc = ::fallocate(fd, 0, 0, static_cast<off_t>(kPage))) != 0 && errno == EINTR) {
-    }
-    if (rc != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) {
-        struct stat st {};
+    int err = fileio::allocate(fd.get(), 0, 0, kPage);
+    if (err == EOPNOTSUPP) {
         static const char zeros[kPage] = {};
-        rc = ::fstat(fd, &st);
-        if (rc == 0 && st.st_size < static_cast<off_t>(kPage))
-            rc = ::pwrite(fd, zeros + st.st_size, kPage - static_cast<std::size_t>(st.st_size), st.st_size) ==
-                         static_cast<ssize_t>(kPage - static_cast<std::size_t>(st.st_size))
-                     ? 0
-                     : -1;
+        std::uint64_t size = 0;
+        err = fileio::sizeOf(fd.get(), size);
+        if (err == 0 && size < kPage)
+            err = fileio::writeAll(fd.get(), {std::string_view(zeros + size, kPage - size)}, size, nullptr);
     }
-    void* page = rc == 0 ? ::mmap(nullptr, kPage, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
-    err = rc != 0 || page == MAP_FAILED ? (errno != 0 ? errno : EIO) : 0;
-    ::close(fd);
+    void* page = nullptr;
+    if (err == 0) err = fileio::mapShared(fd.get(), kPage, page);
     if (err != 0) return err;
     generation_ = static_cast<std::uint64_t*>(page);
     return 0;

@@ -6,6 +6,8 @@
 // file of the user's that others may neither read nor write. Everything in it is reached
 // through the one descriptor of the folder that was checked.
 
+#include "Fd.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,8 +28,8 @@ public:
     // Returns 0; ENOENT when it is missing and not made; kUnsafeStateFolder when it is not
     // the user's alone; or an errno.
     [[nodiscard]] int open(const std::string& path, bool create);
-    bool isOpen() const { return fd_ >= 0; }
-    int fd() const { return fd_; }
+    bool isOpen() const { return fd_.isOpen(); }
+    int fd() const { return fd_.get(); }
     const std::string& path() const { return path_; }
     std::string pathOf(std::string_view name) const { return path_ + "/" + std::string(name); }
 
@@ -35,6 +37,9 @@ public:
     // checks it is to be trusted. Returns the descriptor, or -1 with err set: an errno, or
     // kUntrustedJournal (a link, not a regular file, another user's, open to others).
     int openTrusted(std::string_view name, int flags, int& err, std::uint64_t* size = nullptr) const;
+    // The same into out; 0 or the error.
+    [[nodiscard]] int openTrusted(std::string_view name, int flags, fileio::Fd& out,
+                                  std::uint64_t* size = nullptr) const;
 
     // A counter every process of the user shares through a mapped page: bumped whenever
     // the set of journals changes, so a process can tell whether to look again without a
@@ -45,7 +50,7 @@ public:
     [[nodiscard]] int mapGeneration(bool create);
 
 private:
-    int fd_ = -1;
+    fileio::Fd fd_;
     std::string path_;
     std::uint64_t* generation_ = nullptr;
 };

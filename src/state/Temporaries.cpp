@@ -1,11 +1,11 @@
 #include "Temporaries.h"
 
+#include "FileIo.h"
+#include "FileOps.h"
 #include "StateFolder.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,14 +29,13 @@ constexpr std::string_view kRecordPrefix = "temporaries-";
 const std::string& bootId() {
     static const std::string id = [] {
         std::string text;
-        const int fd = ::open("/proc/sys/kernel/random/boot_id", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[64];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            ::close(fd);
-            for (ssize_t i = 0; i < got; ++i)
+        fileio::Fd fd;
+        char buffer[64];
+        std::size_t got = 0;
+        if (fileio::openPath("/proc/sys/kernel/random/boot_id", O_RDONLY, fd) == 0 &&
+            fileio::readUpTo(fd.get(), buffer, sizeof buffer, 0, got) == 0)
+            for (std::size_t i = 0; i < got; ++i)
                 if ((buffer[i] >= '0' && buffer[i] <= '9') || (buffer[i] >= 'a' && buffer[i] <= 'f')) text += buffer[i];
-        }
         return text.empty() ? std::string("0") : text;
     }();
     return id;
@@ -71,11 +70,6 @@ bool makerGone(std::string_view boot, long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-std::string absoluteFolder(const std::string& folder) {
-    const std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : folder;
-}
-
 std::string makerText() { return bootId() + "-" + std::to_string(::getpid()); }
 
 // Records folder once per process and state folder (a forked child records its own).
@@ -83,49 +77,42 @@ void recordFolder(const std::string& folder) {
     static std::set<std::tuple<pid_t, std::string, std::string>> recorded;
     static unsigned counter = 0;
     const std::string state = journalFolder();
-    const std::string absolute = absoluteFolder(folder);
+    const std::string absolute = fileio::resolvedPath(folder);
     const auto key = std::make_tuple(::getpid(), state, absolute);
     if (state.empty() || absolute.size() > kMaxRecordBytes || recorded.contains(key)) return;
     StateFolder sf;
     if (sf.open(state, true) != 0) return;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string name = std::string(kRecordPrefix) + makerText() + "-" + std::to_string(counter++);
-        int err = 0;
-        const int fd = sf.openTrusted(name, O_WRONLY | O_CREAT | O_EXCL, err);
-        if (fd < 0) {
+        fileio::Fd fd;
+        if (const int err = sf.openTrusted(name, O_WRONLY | O_CREAT | O_EXCL, fd)) {
             if (err == EEXIST) continue;
             return;
         }
-        const bool whole = ::write(fd, absolute.data(), absolute.size()) == static_cast<ssize_t>(absolute.size());
-        ::close(fd);
-        if (whole) recorded.insert(key);
+        if (fileio::writeAll(fd.get(), {absolute}, 0, nullptr) == 0) recorded.insert(key);
         return;
     }
 }
 
 // Removes the temporaries in folder whose maker is gone: regular files of the user only.
 void cleanFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
+    fileio::Fd fd;
+    std::vector<std::string> names;
+    if (fileio::openPath(folder, O_RDONLY | O_DIRECTORY, fd) != 0 ||
+        fileio::namesIn(fd.get(), kTemporaryPrefix, names) != 0)
         return;
-    }
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
-        if (!name.ends_with(kTemporarySuffix)) continue;
+    for (const std::string& name : names) {
+        if (!std::string_view(name).ends_with(kTemporarySuffix)) continue;
         std::string boot;
         long pid = 0;
-        if (!makerOf(name.substr(0, name.size() - kTemporarySuffix.size()), kTemporaryPrefix, boot,
-                             pid) ||
+        if (!makerOf(std::string_view(name).substr(0, name.size() - kTemporarySuffix.size()), kTemporaryPrefix, boot,
+                     pid) ||
             !makerGone(boot, pid))
             continue;
-        struct stat st {};
-        if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
-            ::unlinkat(fd, e->d_name, 0);
+        fileio::Status st;
+        if (fileio::statusAt(fd.get(), name, st) == 0 && st.isFile() && st.uid == ::geteuid())
+            (void)fileio::removeAt(fd.get(), name);
     }
-    ::closedir(dir);
 }
 
 }  // namespace
@@ -140,16 +127,10 @@ std::string namedTemporary(const std::string& folder) {
 void removeLeftoverTemporaries(const std::string& stateFolder) {
     StateFolder sf;
     if (sf.open(stateFolder, false) != 0) return;
-    const int fd = ::openat(sf.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ::close(fd);
-        return;
-    }
+    std::vector<std::string> names;
+    if (fileio::namesIn(sf.fd(), kRecordPrefix, names) != 0) return;
     std::vector<std::string> gone;
-    while (const dirent* e = ::readdir(dir)) {
-        const std::string_view name = e->d_name;
+    for (const std::string_view name : names) {
         std::string boot;
         long pid = 0;
         // The record's own number follows its maker.
@@ -158,16 +139,14 @@ void removeLeftoverTemporaries(const std::string& stateFolder) {
             continue;
         if (makerGone(boot, pid)) gone.emplace_back(name);
     }
-    ::closedir(dir);
     for (const std::string& name : gone) {
-        int err = 0;
-        const int record = sf.openTrusted(name, O_RDONLY, err);
-        if (record < 0) continue;
+        fileio::Fd record;
+        if (sf.openTrusted(name, O_RDONLY, record) != 0) continue;
         char folder[kMaxRecordBytes];
-        const ssize_t got = ::pread(record, folder, sizeof folder, 0);
-        ::close(record);
-        if (got > 0) cleanFolder(std::string(folder, static_cast<std::size_t>(got)));
-        ::unlinkat(sf.fd(), name.c_str(), 0);
+        std::size_t got = 0;
+        if (fileio::readUpTo(record.get(), folder, sizeof folder, 0, got) == 0 && got > 0)
+            cleanFolder(std::string(folder, got));
+        (void)fileio::removeAt(sf.fd(), name);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Fd.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,7 +37,6 @@ public:
     enum class Status { Open, Missing, Unreadable };
 
     explicit ReadOnlyFile(const std::string& path);
-    ~ReadOnlyFile() override;
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
@@ -45,7 +46,7 @@ public:
 private:
     bool doRead(std::uint64_t offset, char* buffer, std::size_t length, std::size_t& got) const override;
 
-    int fd_ = -1;
+    fileio::Fd fd_;
     Status status_ = Status::Unreadable;
     std::uint64_t size_ = 0;
 };

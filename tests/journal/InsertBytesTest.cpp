@@ -62,6 +62,28 @@ public:
         return run(journal::removeBytesAt, path, offset, text, tuning);
     }
 
+    // Writes the file anew from offset to its end with bytes: held by the entry, or from an
+    // after-image written first (its writes counted by the same hooks).
+    journal::MoveOutcome rewrite(const std::string& path, std::size_t offset, const std::string& bytes,
+                                bool fromImage, const journal::MoveTuning& tuning = {}) {
+        journal::AfterImage image;
+        if (fromImage) {
+            if (const int err = image.create(session, tuning.hooks)) return {err};
+            // In pieces, as a conversion makes them.
+            for (std::size_t at = 0; at < bytes.size(); at += 5)
+                if (const int err = image.append(std::string_view(bytes).substr(at, 5))) return {err};
+            if (const int err = image.finish()) return {err};
+        }
+        const auto move = [&](journal::JournalFile& journal, int fd, journal::EntryPlan plan, const std::string& p,
+                              std::string_view, const journal::MoveTuning& t, std::string_view) {
+            return journal::rewriteBytesAt(journal, fd, plan, p,
+                                           fromImage ? journal::NewBytes{{}, &image} : journal::NewBytes{bytes}, t);
+        };
+        const journal::MoveOutcome outcome = run(move, path, offset, bytes, tuning);
+        if (outcome.unfinished) image.keep();
+        return outcome;
+    }
+
     // Only when no folder is given: a forked child that dies would leave its own behind.
     std::unique_ptr<TempDir> state;
     const std::string folder;
@@ -305,7 +327,9 @@ struct Seen {
     int after = 0;
 };
 
-Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::string& after, const Act& act) {
+// recoveryKills: the recovery is killed at every write whatever the shape (it writes pieces).
+Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::string& after, const Act& act,
+                      bool recoveryKills = false) {
     TempDir dir;
     const std::string path = dir / "f";
     Seen seen;
@@ -313,8 +337,8 @@ Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::
     for (int killAt = 0; !ranToEnd; ++killAt) {
         for (const std::size_t prefix : {std::size_t{0}, std::size_t{1}, std::size_t{5}}) {
             SCOPED_TRACE("kill at write " + std::to_string(killAt) + " after " + std::to_string(prefix));
-            const bool stopRecovery = prefix == 5 && shape.textLength < shape.tuning.chunkBytes &&
-                                      shape.fileLength - shape.offset > shape.tuning.chunkBytes;
+            const bool stopRecovery = prefix == 5 && (recoveryKills || (shape.textLength < shape.tuning.chunkBytes &&
+                                                                        shape.fileLength - shape.offset > shape.tuning.chunkBytes));
             const int lastRecoveryKill = stopRecovery ? 40 : -1;
             for (int recoveryKill = -1; recoveryKill <= lastRecoveryKill; ++recoveryKill) {
                 writeFile(path, before);
@@ -344,7 +368,8 @@ Seen killAtEveryWrite(const Shape& shape, const std::string& before, const std::
                                          hooks.killAfterBytes = prefix;
                                          RecoveryReport report;
                                          for (const std::string& name : names)
-                                             journal::recoverJournal(folder, name, false, true, report, &hooks);
+                                             if (name.starts_with(journal::kJournalPrefix))
+                                                 journal::recoverJournal(folder, name, false, true, report, &hooks);
                                          return 0;
                                      }) == -1;
                 }
@@ -560,6 +585,28 @@ TEST(RemoveBytes, WriteFailureAtAnyPointEndsWithOrWithoutTheBytes) {
     }
 }
 
+// The entry written as the previous version wrote it: the settling of this version still
+// brings the file to old or new at every kill point, insertion and removal alike.
+TEST(PreviousVersion, KillAtAnyPointEndsOldOrNewAfterRecovery) {
+    for (const Shape& shape : kShapes) {
+        SCOPED_TRACE(shape.name);
+        const std::string original = patterned(shape.fileLength);
+        const std::string text = patterned(shape.textLength, 9);
+        Shape previous = shape;
+        previous.tuning.previousFormat = true;
+        const Seen put = killAtEveryWrite(previous, original, inserted(original, shape.offset, text),
+                                          [&](Mover& m, const std::string& path, const journal::MoveTuning& t) {
+                                              return insertAt(m, path, shape, text, t);
+                                          });
+        EXPECT_GT(put.before, 0);
+        const Seen taken = killAtEveryWrite(previous, inserted(original, shape.offset, text), original,
+                                            [&](Mover& m, const std::string& path, const journal::MoveTuning& t) {
+                                                return m.remove(path, shape.offset, text, t);
+                                            });
+        EXPECT_GT(taken.after, 0);
+    }
+}
+
 // Stops the process at every write of a removal (the undo of an insertion), then at every
 // write of the recovery that follows: the file ends as it was before the undo or as it was
 // before the insertion, never anything else.
@@ -614,6 +661,143 @@ TEST(RemoveBytes, AnotherProgramsAppendMovesWithTheRest) {
             EXPECT_EQ(readFile(path), original + "!");
         }
         EXPECT_GT(told, 0);
+    }
+}
+
+// ---- writing a file anew ----
+
+struct Rewrite {
+    const char* name;
+    std::size_t fileLength;
+    std::size_t offset;     // kept before the new bytes (a byte-order mark)
+    std::size_t newLength;  // the new bytes from offset on
+    bool fromImage;
+};
+
+// A conversion's shapes: the whole file growing by half (in memory or from an after-image),
+// shrinking, and the same length, after a kept mark or from the start; pieces of 7 bytes.
+const Rewrite kRewrites[] = {
+    {"grows by half, in the entry", 40, 0, 60, false},
+    {"grows by half, from an after-image", 40, 0, 60, true},
+    {"shrinks after a mark, in the entry", 40, 3, 20, false},
+    {"shrinks after a mark, from an after-image", 40, 3, 20, true},
+    {"same length, from an after-image", 30, 0, 30, true},
+};
+
+Shape shapeOf(const Rewrite& r) { return {r.name, r.fileLength, r.offset, r.newLength, {kSmallChunk}}; }
+
+std::string rewritten(const std::string& original, const Rewrite& r) {
+    return original.substr(0, r.offset) + patterned(r.newLength, 11);
+}
+
+Act rewriteAct(const Rewrite& r) {
+    return [r](Mover& m, const std::string& path, const journal::MoveTuning& t) {
+        return m.rewrite(path, r.offset, patterned(r.newLength, 11), r.fromImage, t);
+    };
+}
+
+TEST(RewriteBytes, WritesTheNewBytesInPlaceAndLeavesNothingBehind) {
+    for (const Rewrite& r : kRewrites) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        Mover mover;
+        const std::string path = dir / "f";
+        const std::string original = patterned(r.fileLength);
+        writeFile(path, original);
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
+        const journal::MoveOutcome outcome = mover.rewrite(path, r.offset, patterned(r.newLength, 11), r.fromImage,
+                                                          {kSmallChunk});
+        EXPECT_EQ(outcome.error, 0);
+        EXPECT_FALSE(outcome.unfinished);
+        EXPECT_EQ(readFile(path), rewritten(original, r));
+        struct stat after {};
+        ASSERT_EQ(::stat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(journalsIn(mover.folder).size(), 1u);  // this process's own journal, nothing else
+        mover.session.handOff();
+        EXPECT_EQ(recoveryMessage(recoverInterruptedInsertions(mover.folder)), "");
+        EXPECT_TRUE(journalsIn(mover.folder).empty());
+    }
+}
+
+TEST(RewriteBytes, WriteFailureAtAnyPointEndsOldOrNew) {
+    for (const Rewrite& r : kRewrites) {
+        for (const bool stays : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (stays ? ", disk stays full" : ", one failure"));
+            const std::string original = patterned(r.fileLength);
+            const int finishedLater = failAtEveryWrite(shapeOf(r), stays, original, rewritten(original, r), rewriteAct(r));
+            EXPECT_GT(finishedLater, 0);
+        }
+    }
+}
+
+// A kill at every write of a rewrite, the after-image's own writes included, then at every
+// write of the recovery: exactly old or exactly new, and neither journal nor after-image left.
+TEST(RewriteBytes, KillAtAnyPointEndsOldOrNewAfterRecovery) {
+    for (const Rewrite& r : kRewrites) {
+        SCOPED_TRACE(r.name);
+        const std::string original = patterned(r.fileLength);
+        const Seen seen = killAtEveryWrite(shapeOf(r), original, rewritten(original, r), rewriteAct(r), true);
+        EXPECT_GT(seen.before, 0);
+        EXPECT_GT(seen.after, 0);
+    }
+}
+
+// The after-image changed after the entry named it (a flipped byte, cut short, gone): the
+// recovery writes none of its bytes into the file, keeps the entry and tells the file as not
+// settled; put right, the next start finishes the file.
+TEST(RewriteBytes, ADamagedAfterImageIsNeverWrittenIntoTheFile) {
+    const Rewrite r = kRewrites[1];
+    const std::string original = patterned(r.fileLength);
+    struct Damage {
+        const char* name;
+        std::function<void(const std::string& image)> apply;
+    };
+    const Damage damages[] = {
+        {"a flipped byte",
+         [](const std::string& image) {
+             std::string bytes = readFile(image);
+             bytes[17] = static_cast<char>(bytes[17] ^ 1);
+             writeFile(image, bytes);
+         }},
+        {"cut short", [](const std::string& image) { ASSERT_EQ(::truncate(image.c_str(), 10), 0); }},
+        {"gone", [](const std::string& image) { ASSERT_EQ(::unlink(image.c_str()), 0); }},
+    };
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.name);
+        TempDir dir;
+        const std::string path = dir / "f";
+        writeFile(path, original);
+        const std::string folder = dir / "state";
+        const int status = test::exitStatusInChild([&] {
+            Mover mover(folder);
+            journal::IoHooks hooks;
+            // The image's 12 writes, the entry, two steps, the first piece and the next step.
+            hooks.killAt = 17;
+            journal::MoveTuning tuning{kSmallChunk};
+            tuning.hooks = &hooks;
+            return mover.rewrite(path, r.offset, patterned(r.newLength, 11), true, tuning).error;
+        });
+        ASSERT_EQ(status, -1);
+        const std::string broken = readFile(path);
+        ASSERT_NE(broken, original);
+        ASSERT_NE(broken, rewritten(original, r));
+        std::string image;
+        for (const std::string& name : journalsIn(folder))
+            if (name.starts_with("after-")) image = folder + "/" + name;
+        ASSERT_FALSE(image.empty());
+        const std::string good = readFile(image);
+        damage.apply(image);
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_EQ(report.unfinished, std::vector<std::string>{path});
+        EXPECT_TRUE(report.finished.empty() && report.undone.empty());
+        EXPECT_EQ(readFile(path), broken);
+        writeFile(image, good);
+        ASSERT_EQ(::chmod(image.c_str(), 0600), 0);
+        EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
+        EXPECT_EQ(readFile(path), rewritten(original, r));
+        EXPECT_TRUE(journalsIn(folder).empty());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "InsertBytes.h"
 #include "InsertFile.h"
 #include "Journal.h"
+#include "JournalLayout.h"
 #include "OrdinaryUser.h"
 #include "RecoveryText.h"
 #include "TempDir.h"
@@ -521,6 +522,75 @@ TEST(JournalTrust, FieldsOutOfRangeAreSetAsideOnce) {
         EXPECT_EQ(namesIn(folder), std::vector<std::string>{"bad-journal-1-0-0.qj"});
     }
     setJournalFolder("");
+}
+
+// An entry whose seals are right but whose fields no writer of ours produces (a crafted
+// one, resealed): never acted on, set aside once. One of a type or format this program does
+// not know is kept for a later program: the file is not touched and the user hears it waits.
+TEST_F(Recovery, ResealedSpliceFieldsOutOfRangeAreNeverActedOn) {
+    using journal::SpliceHeader;
+    struct Craft {
+        const char* name;
+        std::function<void(SpliceHeader&)> change;
+        bool kept;  // for a later program, not bad
+    };
+    const Craft crafts[] = {
+        {"old bytes past the old end", [](SpliceHeader& h) { h.oldLength = h.oldSize + 1; }, false},
+        {"new bytes past what the entry holds", [](SpliceHeader& h) { h.newLength = std::uint64_t{1} << 62; }, false},
+        {"offset past the old end", [](SpliceHeader& h) { h.offset = h.oldSize + 5; }, false},
+        {"a chunk past the bound", [](SpliceHeader& h) { h.chunk = std::uint64_t{1} << 40; }, false},
+        {"bytes both taken out and put in mid-file", [](SpliceHeader& h) { h.oldLength = 1; }, false},
+        {"an after-image for an insertion", [](SpliceHeader& h) { h.source = 1; }, false},
+        {"a content check of another length", [](SpliceHeader& h) { h.leadLength = 3; }, false},
+        {"a payload longer than the journal", [](SpliceHeader& h) { h.prefix.payloadLength += 1 << 30; }, false},
+        {"a type of a later version", [](SpliceHeader& h) { h.prefix.type = 7; }, true},
+        {"a later format", [](SpliceHeader& h) { h.prefix.format = 5; }, true},
+    };
+    const std::string broken = readFile(path);
+    const std::string name = namesIn(folder).at(0);
+    const std::string journal = folder + "/" + name;
+    const std::string sealed = readFile(journal);
+    for (const Craft& craft : crafts) {
+        SCOPED_TRACE(craft.name);
+        for (const std::string& n : namesIn(folder)) ::unlink((folder + "/" + n).c_str());
+        SpliceHeader h;
+        std::memcpy(&h, sealed.data() + journal::kEntryOffset, sizeof h);
+        // The payload's parts, sealed one after the other as the writer seals them.
+        std::vector<std::string> parts;
+        std::size_t at = journal::kEntryOffset + sizeof h;
+        for (const std::uint64_t length :
+             {std::uint64_t{h.prefix.pathLength}, h.newInline, h.oldInline, h.savedLength, h.imageNameLength}) {
+            parts.push_back(sealed.substr(at, length));
+            at += length;
+        }
+        craft.change(h);
+        h.prefix.headerCheck = journal::headerCheckOf(reinterpret_cast<const char*>(&h), sizeof h);
+        h.prefix.check = 0;
+        std::uint64_t check = journal::hashBytes(2, journal::bytesOf(h));
+        for (const std::string& part : parts) check = journal::hashBytes(check, part);
+        h.prefix.check = check;
+        std::string crafted = sealed;
+        crafted.replace(journal::kEntryOffset, sizeof h, journal::bytesOf(h));
+        writeFile(journal, crafted);
+        ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+
+        const RecoveryReport report = recoverInterruptedInsertions(folder);
+        EXPECT_TRUE(report.finished.empty() && report.undone.empty() && report.leftAlone.empty());
+        EXPECT_EQ(readFile(path), broken);
+        if (craft.kept) {
+            EXPECT_EQ(report.unfinished, std::vector<std::string>{path});
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{name});
+        } else {
+            EXPECT_EQ(report.bad, std::vector<std::string>{folder + "/bad-" + name});
+            EXPECT_EQ(namesIn(folder), std::vector<std::string>{"bad-" + name});
+        }
+    }
+    // The entry as written still finishes the file.
+    for (const std::string& n : namesIn(folder)) ::unlink((folder + "/" + n).c_str());
+    writeFile(journal, sealed);
+    ASSERT_EQ(::chmod(journal.c_str(), 0600), 0);
+    EXPECT_EQ(recoverInterruptedInsertions(folder).finished, std::vector<std::string>{path});
+    EXPECT_EQ(readFile(path), kText + original);
 }
 
 // A whole journal of the previous version is still settled across an upgrade, by its own

@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include "FileFailure.h"
+#include "FileIo.h"
 #include "TempDir.h"
 
 #include <gmock/gmock.h>
@@ -139,6 +140,28 @@ TEST(DesktopTrash, AFileFolderSwapRacingDeleteNeverTrashesAFolder) {
 
 // A file on another volume goes to that volume's own trash (.Trash-UID at its top), made
 // when missing; skipped where the test may not mount a small file system.
+// The info file cannot be written (a full disk, an I/O error): the file stays where it was,
+// and the trash keeps no info file without its file.
+TEST(DesktopTrash, AFailedInfoWriteLeavesTheFileInPlace) {
+    TempDir dir;
+    const std::string home = dir / "home-trash";
+    const std::string path = dir / "名.txt";
+    writeFile(path, "content");
+    DesktopTrash trash(home);
+    fileio::IoHooks hooks;
+    hooks.failAt = 0;
+    hooks.failErrno = ENOSPC;
+    trash.hooks = &hooks;
+    TrashedItem where;
+    EXPECT_EQ(trash.moveToTrash(path, where), ENOSPC);
+    EXPECT_EQ(readFile(path), "content");
+    EXPECT_TRUE(namesIn(home + "/files").empty());
+    EXPECT_TRUE(namesIn(home + "/info").empty());
+    // The next write goes through.
+    ASSERT_EQ(trash.moveToTrash(path, where), 0);
+    EXPECT_EQ(readFile(home + "/files/名.txt"), "content");
+}
+
 // A delete killed at any moment: every file is whole, either where it was or in the trash, and
 // never in both places.
 TEST(DesktopTrash, AKillAtAnyMomentLeavesEachFileWholeInOnePlace) {

@@ -1,5 +1,6 @@
 #include "IniFile.h"
 
+#include "FileIo.h"
 #include "TempDir.h"
 #include "Temporaries.h"
 
@@ -131,6 +132,30 @@ TEST(WriteIni, AKilledWriteLeavesNothingBeside) {
     std::size_t entries = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) entries += e.exists() ? 1 : 0;
     EXPECT_EQ(entries, 1u);
+}
+
+// The new file's write fails (a full disk) or is killed halfway: the old settings stay
+// whole, and nothing is left beside them.
+TEST(WriteIni, AFailedOrKilledWriteOfTheNewFileLeavesTheOldOne) {
+    for (const bool kill : {false, true}) {
+        SCOPED_TRACE(kill ? "killed halfway" : "disk full");
+        TempDir dir;
+        const std::string path = dir / "Quorvel.ini";
+        const std::string old = "[皮肤]\n值=old.she\n[其他]\n键=值\n";
+        writeFile(path, old);
+        const int status = test::exitStatusInChild([&] {
+            fileio::IoHooks hooks;
+            (kill ? hooks.killAt : hooks.failAt) = 0;
+            hooks.killAfterBytes = 10;
+            hooks.failErrno = ENOSPC;
+            IniTuning tuning;
+            tuning.hooks = &hooks;
+            return writeIniValue(path, kSkinSection, kSkinKey, "new.she", tuning);
+        });
+        EXPECT_EQ(status, kill ? -1 : ENOSPC);
+        EXPECT_EQ(readFile(path), old);
+        EXPECT_TRUE(test::namesIn(dir.path(), {"Quorvel.ini"}).empty());
+    }
 }
 
 // Killed after the new file got its temporary name and before it took the settings file's:
