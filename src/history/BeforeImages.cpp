@@ -1,8 +1,9 @@
 #include "BeforeImages.h"
 
 #include "FileFailure.h"
-#include "Recovery.h"
+#include "FileOps.h"
 #include "JournalFormat.h"
+#include "Recovery.h"
 #include "StateFolder.h"
 
 #include <fcntl.h>
@@ -47,16 +48,15 @@ std::uint64_t imageSeed(std::uint64_t batchId, std::uint64_t offset, std::uint64
 }
 
 // A before-image file: the folder's trust rules, and no second link.
-int openImageFile(const StateFolder& folder, std::string_view name, int flags, int& err, std::uint64_t* size) {
-    const int fd = folder.openTrusted(name, flags, err, size);
-    if (fd < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || st.st_nlink != 1) {
-        ::close(fd);
-        err = kUntrustedJournal;
-        return -1;
+int openImageFile(const StateFolder& folder, std::string_view name, int flags, fileio::Fd& out,
+                  std::uint64_t* size = nullptr) {
+    if (int err = folder.openTrusted(name, flags, out, size)) return err;
+    fileio::Status status;
+    if (fileio::statusOf(out.get(), status) != 0 || status.links != 1) {
+        out.reset();
+        return kUntrustedJournal;
     }
-    return fd;
+    return 0;
 }
 
 bool isImageName(std::string_view name) {
@@ -86,15 +86,13 @@ std::vector<ImageFile> imageFiles(const StateFolder& folder, std::string_view ex
     for (std::string& name : journal::namesWithPrefix(folder, kBatchPrefix)) batches.insert(std::move(name));
     for (const std::string& name : journal::namesWithPrefix(folder, kImagePrefix)) {
         if (!isImageName(name) || name == except) continue;
-        int err = 0;
         ImageFile file;
-        const int fd = openImageFile(folder, name, O_RDONLY, err, &file.size);
-        if (fd < 0) {
+        fileio::Fd fd;
+        if (int err = openImageFile(folder, name, O_RDONLY, fd, &file.size)) {
             if (err == kUntrustedJournal && notices != nullptr) notices->push_back(untrustedImageNotice(folder.pathOf(name)));
             continue;
         }
-        file.recording = journal::rangeLocked(fd, 0);
-        ::close(fd);
+        file.recording = fileio::rangeLocked(fd.get(), 0);
         file.name = name;
         file.orphan = !batches.contains(batchNameOf(name));
         out.push_back(std::move(file));
@@ -156,24 +154,24 @@ BeforeImageCap readBeforeImageCap(const StateFolder& folder) {
     if (!folder.isOpen()) return cap;
     const std::string path = folder.pathOf(kBeforeImageCapName);
     const std::string fallback = "，按 " + byteSizeText(kDefaultBeforeImageCap) + "：" + path;
-    const int fd = ::openat(folder.fd(), kBeforeImageCapName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ELOOP) cap.notice = "撤销备份上限的设定不归当前用户独有，已忽略" + fallback;
-        else if (errno != ENOENT) cap.notice = "无法读取撤销备份上限的设定" + fallback;
+    fileio::Fd fd;
+    if (const int err = fileio::openAt(folder.fd(), kBeforeImageCapName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK, fd)) {
+        if (err == ELOOP) cap.notice = "撤销备份上限的设定不归当前用户独有，已忽略" + fallback;
+        else if (err != ENOENT) cap.notice = "无法读取撤销备份上限的设定" + fallback;
         return cap;
     }
-    const fileio::Fd closer(fd);
     // Written by hand, so others may read it; nobody else may have written it.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_nlink != 1 ||
-        (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    fileio::Status status;
+    if (fileio::statusOf(fd.get(), status) != 0 || !status.isFile() || status.uid != ::geteuid() || status.links != 1 ||
+        (status.mode & (S_IWGRP | S_IWOTH)) != 0) {
         cap.notice = "撤销备份上限的设定不归当前用户独有，已忽略" + fallback;
         return cap;
     }
     char text[kMaxCapFileBytes];
-    const ssize_t got = st.st_size <= static_cast<off_t>(kMaxCapFileBytes) ? ::pread(fd, text, sizeof text, 0) : -1;
+    std::size_t got = 0;
     std::uint64_t bytes = 0;
-    if (got < 0 || !parseByteSize(std::string_view(text, static_cast<std::size_t>(std::max<ssize_t>(got, 0))), bytes)) {
+    if (status.size > kMaxCapFileBytes || fileio::readUpTo(fd.get(), text, sizeof text, 0, got) != 0 ||
+        !parseByteSize(std::string_view(text, got), bytes)) {
         cap.notice = "撤销备份上限无法识别（应为 2GiB、500MiB 这样的大小）" + fallback;
         return cap;
     }
@@ -196,20 +194,19 @@ std::string beforeImageName(std::string_view batchName) {
 }
 
 void dropBeforeImages(const StateFolder& folder, std::string_view batchName) {
-    ::unlinkat(folder.fd(), beforeImageName(batchName).c_str(), 0);
+    (void)fileio::removeAt(folder.fd(), beforeImageName(batchName));
 }
 
 // ---- writing ----
 
-BeforeImageWriter::BeforeImageWriter(std::string folder, std::string batchName, std::uint64_t batchId)
-    : folder_(std::move(folder)), batchName_(std::move(batchName)), batchId_(batchId) {}
+BeforeImageWriter::BeforeImageWriter(std::string folder, std::string batchName, std::uint64_t batchId,
+                                     fileio::IoHooks* hooks)
+    : folder_(std::move(folder)), batchName_(std::move(batchName)), batchId_(batchId), hooks_(hooks) {}
 
-BeforeImageWriter::~BeforeImageWriter() {
-    if (fd_ >= 0) ::close(fd_);
-}
+BeforeImageWriter::~BeforeImageWriter() = default;
 
 int BeforeImageWriter::ready() {
-    if (fd_ >= 0) return 0;
+    if (fd_.isOpen()) return 0;
     if (!state_) {
         state_ = std::make_unique<StateFolder>();
         if (int err = state_->open(folder_, true)) {
@@ -219,19 +216,17 @@ int BeforeImageWriter::ready() {
     }
     cap_ = readBeforeImageCap(*state_).bytes;
     const std::string name = beforeImageName(batchName_);
-    int err = 0;
-    const int fd = openImageFile(*state_, name, O_RDWR | O_CREAT | O_EXCL, err, nullptr);
-    if (fd < 0) return err;
+    fileio::Fd fd;
+    if (int err = openImageFile(*state_, name, O_RDWR | O_CREAT | O_EXCL, fd)) return err;
     // A new file of our own: nobody else holds it yet.
-    (void)journal::lockRange(fd, F_WRLCK, false, 0, 1);
+    (void)fileio::lockRange(fd.get(), F_WRLCK, false, 0, 1);
     Header h{kMagic, batchId_, 0};
     h.check = headerCheck(h);
-    if (int writeErr = journal::writeAll(fd, {bytesOf(h)}, 0, nullptr)) {
-        ::close(fd);
-        ::unlinkat(state_->fd(), name.c_str(), 0);
-        return writeErr;
+    if (int err = fileio::writeAll(fd.get(), {bytesOf(h)}, 0, hooks_)) {
+        (void)fileio::removeAt(state_->fd(), name);
+        return err;
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     end_ = sizeof h;
     std::uint64_t others = 0;
     for (const ImageFile& file : imageFiles(*state_, name, nullptr)) others += file.size;
@@ -253,7 +248,7 @@ int BeforeImageWriter::makeRoom(std::uint64_t length) {
     for (const ImageFile& file : files) {
         if (others <= cap_ - mine && !file.orphan) break;
         if (file.recording) continue;
-        if (::unlinkat(state_->fd(), file.name.c_str(), 0) == 0 || errno == ENOENT) others -= file.size;
+        if (const int err = fileio::removeAt(state_->fd(), file.name); err == 0 || err == ENOENT) others -= file.size;
     }
     others_ = others;
     return others <= cap_ - mine ? 0 : kBeforeImageFull;
@@ -269,7 +264,7 @@ int BeforeImageWriter::append(std::uint64_t length,
         std::string_view piece;
         if (int err = next(at, piece)) return err;
         check = hashBytes(check, piece);
-        if (int err = journal::writeAll(fd_, {piece}, end_ + at, nullptr)) return err;
+        if (int err = fileio::writeAll(fd_.get(), {piece}, end_ + at, hooks_)) return err;
         at += piece.size();
     }
     ref = {end_, length, check};
@@ -291,7 +286,7 @@ int BeforeImageWriter::keepFrom(int fd, std::uint64_t offset, std::uint64_t leng
                   [&](std::uint64_t at, std::string_view& piece) {
                       const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, length - at));
                       buffer_.resize(n);
-                      if (int err = journal::readAll(fd, buffer_.data(), n, offset + at)) return err;
+                      if (int err = fileio::readAll(fd, buffer_.data(), n, offset + at)) return err;
                       piece = std::string_view(buffer_.data(), n);
                       return 0;
                   },
@@ -300,33 +295,28 @@ int BeforeImageWriter::keepFrom(int fd, std::uint64_t offset, std::uint64_t leng
 
 // ---- reading ----
 
-BeforeImageReader::~BeforeImageReader() {
-    if (fd_ >= 0) ::close(fd_);
-}
+BeforeImageReader::~BeforeImageReader() = default;
 
 int BeforeImageReader::open(const std::string& folder, std::string_view batchName, std::uint64_t batchId) {
     StateFolder state;
     if (int err = state.open(folder, false)) return err == ENOENT ? kBeforeImageLost : err;
-    int err = 0;
     std::uint64_t size = 0;
-    const int fd = openImageFile(state, beforeImageName(batchName), O_RDONLY, err, &size);
-    if (fd < 0) return err == ENOENT ? kBeforeImageLost : err;
+    fileio::Fd fd;
+    if (int err = openImageFile(state, beforeImageName(batchName), O_RDONLY, fd, &size))
+        return err == ENOENT ? kBeforeImageLost : err;
     Header h{};
-    if (size < sizeof h || journal::readAll(fd, reinterpret_cast<char*>(&h), sizeof h, 0) != 0 || h.magic != kMagic ||
-        h.batchId != batchId || h.check != headerCheck(h)) {
-        ::close(fd);
+    if (size < sizeof h || fileio::readAll(fd.get(), reinterpret_cast<char*>(&h), sizeof h, 0) != 0 ||
+        h.magic != kMagic || h.batchId != batchId || h.check != headerCheck(h))
         return kBeforeImageLost;
-    }
-    fd_ = fd;
+    fd_ = std::move(fd);
     batchId_ = batchId;
     return 0;
 }
 
 int BeforeImageReader::read(const BeforeImageRef& ref, const std::function<int(std::string_view piece)>& sink) {
-    if (fd_ < 0) return kBeforeImageLost;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) return errno;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (!fd_.isOpen()) return kBeforeImageLost;
+    std::uint64_t size = 0;
+    if (int err = fileio::sizeOf(fd_.get(), size)) return err;
     if (ref.offset < sizeof(Header) || ref.offset > size || ref.length > size - ref.offset) return kBeforeImageLost;
     // One piece is checked and handed out from one read; a longer image is read twice.
     const bool whole = ref.length <= kPiece;
@@ -335,7 +325,7 @@ int BeforeImageReader::read(const BeforeImageRef& ref, const std::function<int(s
         for (std::uint64_t at = 0; at < ref.length;) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, ref.length - at));
             buffer_.resize(n);
-            if (int err = journal::readAll(fd_, buffer_.data(), n, ref.offset + at))
+            if (int err = fileio::readAll(fd_.get(), buffer_.data(), n, ref.offset + at))
                 return err == kChangedMeanwhile ? kBeforeImageLost : err;
             const std::string_view piece(buffer_.data(), n);
             check = hashBytes(check, piece);

@@ -13,6 +13,9 @@
 // cut short and one changed in any byte fail it, and no byte of an image is handed out before
 // the whole image has passed it.
 
+#include "Fd.h"
+#include "FileIo.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -67,8 +70,10 @@ void dropBeforeImages(const StateFolder& folder, std::string_view batchName);
 // the batch's life, so no other batch drops it meanwhile.
 class BeforeImageWriter {
 public:
-    // folder: the state folder's path; batchName: the batch file's name; batchId: its id.
-    BeforeImageWriter(std::string folder, std::string batchName, std::uint64_t batchId);
+    // folder: the state folder's path; batchName: the batch file's name; batchId: its id;
+    // hooks: where tests fail or kill its writes.
+    BeforeImageWriter(std::string folder, std::string batchName, std::uint64_t batchId,
+                      fileio::IoHooks* hooks = nullptr);
     ~BeforeImageWriter();
     BeforeImageWriter(const BeforeImageWriter&) = delete;
     BeforeImageWriter& operator=(const BeforeImageWriter&) = delete;
@@ -93,8 +98,9 @@ private:
     std::string batchName_;
     std::uint64_t batchId_;
     std::uint64_t cap_ = kDefaultBeforeImageCap;
+    fileio::IoHooks* hooks_;
     std::unique_ptr<StateFolder> state_;
-    int fd_ = -1;
+    fileio::Fd fd_;
     std::uint64_t end_ = 0;     // where the next image goes
     std::uint64_t others_ = 0;  // what the other batches' images took at the last look
     std::string buffer_;
@@ -119,7 +125,7 @@ public:
     [[nodiscard]] int read(const BeforeImageRef& ref, const std::function<int(std::string_view piece)>& sink);
 
 private:
-    int fd_ = -1;
+    fileio::Fd fd_;
     std::uint64_t batchId_ = 0;
     std::string buffer_;
 };

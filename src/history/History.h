@@ -13,7 +13,9 @@
 
 #include "BatchKinds.h"
 #include "BeforeImages.h"
+#include "Fd.h"
 #include "FileIdentity.h"
+#include "FileIo.h"
 #include "FileSystem.h"
 #include "HistoryEntry.h"
 #include "InsertedSpan.h"
@@ -85,7 +87,7 @@ private:
 
     History& history_;
     BatchKind kind_;
-    int fd_ = -1;
+    fileio::Fd fd_;
     int error_ = 0;
     std::string name_;
     std::uint64_t id_ = 0;
@@ -121,6 +123,9 @@ public:
     // Told the line for the user when a batch is refused for that.
     std::function<void(const std::string& text)> onRefused;
 
+    // Tests fail or kill the writes of its batches and their before-images here.
+    fileio::IoHooks* hooks = nullptr;
+
     HistoryListing list() const;
     // The cap the before-images stay under, as set in the state folder now.
     BeforeImageCap beforeImageCap() const;
@@ -151,9 +156,12 @@ public:
     // Records that the newest handled files of the batch are dealt with; done: all of them
     // are, and the batch counts as undone.
     [[nodiscard]] int markHandled(std::uint64_t handled, bool done);
+    // Tests fail or kill those writes here.
+    void setHooks(fileio::IoHooks* hooks) { hooks_ = hooks; }
 
 private:
-    int fd_ = -1;
+    fileio::Fd fd_;
+    fileio::IoHooks* hooks_ = nullptr;
     std::string path_;
     std::unique_ptr<HistoryStateRecord> state_;
 };

@@ -80,8 +80,8 @@ bool UndoLast::prepareBatch(Prepared& prepared) {
             return false;
         }
         std::string line;
-        const int err =
-            prepared.file.emplace().open(history_.folder(), batch.name, prepared.content, line, history_.kinds());
+        prepared.file.emplace().setHooks(history_.hooks);
+        const int err = prepared.file->open(history_.folder(), batch.name, prepared.content, line, history_.kinds());
         if (err == 0) {
             foundNothing_ = false;
             return true;

@@ -1,6 +1,7 @@
 #include "BatchKinds.h"
 #include "BeforeImages.h"
 #include "FileFailure.h"
+#include "FileIo.h"
 #include "History.h"
 #include "PosixFileSystem.h"
 #include "RecordingDesktop.h"
@@ -406,6 +407,67 @@ TEST_F(BeforeImageFolder, ATestKindTakesItsFilesBackFromTheirImages) {
     const HistoryListing listing = plain.list();
     EXPECT_THAT(listing.notices, ::testing::Each(HasSubstr("撤销记录不完整或被改动过，已忽略")));
     EXPECT_EQ(listing.notices.size(), 3u);
+}
+
+}  // namespace
+}  // namespace quorvel
+
+namespace quorvel {
+namespace {
+
+// A write of the history or of an image that fails (a full disk) at any point: the keep that
+// met it says so, and every file the batch recorded names an image that reads back exactly.
+TEST_F(BeforeImageFolder, AFailedWriteNeverLeavesARecordOfAnImageThatIsNotWhole) {
+    const WithTestKind table;
+    const std::string bytes[] = {"ten bytes!", patterned(300 * KiB, 1), "", "five!"};
+    const auto run = [&](fileio::IoHooks& hooks, std::vector<int>& kept) {
+        History h{folder, table.kinds()};
+        h.hooks = &hooks;
+        auto batch = h.begin(kRemoveKind);
+        for (int i = 0; i < 4; ++i) {
+            HistoryEntry e;
+            e.type = kRemovedType;
+            e.path = "/f" + std::to_string(i);
+            const int err = batch->keepBeforeImage(bytes[i], e.image);
+            if (err != 0) {
+                EXPECT_EQ(err, ENOSPC);
+                continue;
+            }
+            kept.push_back(i);
+            batch->add(e);
+        }
+    };
+    fileio::IoHooks counting;
+    std::vector<int> all;
+    run(counting, all);
+    ASSERT_EQ(all.size(), 4u);
+    for (int failAt = 0; failAt < counting.writes; ++failAt) {
+        SCOPED_TRACE("write " + std::to_string(failAt) + " of " + std::to_string(counting.writes));
+        for (const std::string& name : test::namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+        fileio::IoHooks hooks;
+        hooks.failAt = failAt;
+        hooks.failErrno = ENOSPC;
+        std::vector<int> kept;
+        run(hooks, kept);
+        History h{folder, table.kinds()};
+        const HistoryListing listing = h.list();
+        EXPECT_THAT(listing.notices, IsEmpty());
+        if (listing.batches.empty()) continue;
+        BatchContent content;
+        std::string notice;
+        BatchUndoFile file;
+        ASSERT_EQ(file.open(folder, listing.batches[0].name, content, notice, table.kinds()), 0) << notice;
+        BeforeImageReader reader;
+        if (content.entries.empty()) continue;
+        ASSERT_EQ(reader.open(folder, listing.batches[0].name, content.batchId), 0);
+        for (const HistoryEntry& e : content.entries) {
+            const int i = e.path.back() - '0';
+            EXPECT_NE(std::find(kept.begin(), kept.end(), i), kept.end()) << e.path;
+            std::string out;
+            EXPECT_EQ(readBack(reader, e.image, out), 0) << e.path;
+            EXPECT_EQ(out, bytes[i]) << e.path;
+        }
+    }
 }
 
 }  // namespace

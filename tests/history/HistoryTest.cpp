@@ -1,4 +1,5 @@
 #include "FileFailure.h"
+#include "FileIo.h"
 #include "History.h"
 #include "JournalFormat.h"
 #include "PosixFileSystem.h"
@@ -310,6 +311,98 @@ TEST_F(HistoryFolder, AKillLosesOnlyTheUnwrittenTail) {
     EXPECT_EQ(readFile(from), "x");
     EXPECT_THAT(notices, ElementsAre(kRecordsCutShort));
     EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+}
+
+// A batch of moves with long names, large enough for several writes; each from "from-I".
+class LongMoves {
+public:
+    explicit LongMoves(const std::string& to) : to_(to) {}
+    static constexpr int kFiles = 1500;  // about 600 KiB of records
+    static std::string from(int i) { return "from-" + std::to_string(i) + std::string(180, 'f'); }
+    void record(History& history) const {
+        auto batch = history.begin(BatchKind::Move);
+        for (int i = 0; i < kFiles; ++i) batch->moved(from(i), to_);
+    }
+
+private:
+    std::string to_;
+};
+
+// A history write that fails (here: a full disk) stops the recording, says so once, and leaves
+// the records written before it whole: the batch reads as cut short, file by file in order. A
+// batch whose first write failed leaves nothing behind to be named as damaged.
+TEST_F(HistoryFolder, AFailedWriteKeepsWhatWasWrittenAndSaysSoOnce) {
+    const std::string to = dir / "to";
+    writeFile(to, "x");
+    const LongMoves moves(to);
+    fileio::IoHooks counting;
+    history.hooks = &counting;
+    moves.record(history);
+    const int writes = counting.writes;
+    ASSERT_GT(writes, 8);
+    for (int failAt = 0; failAt < writes; ++failAt) {
+        SCOPED_TRACE("write " + std::to_string(failAt) + " of " + std::to_string(writes));
+        for (const std::string& name : test::namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+        fileio::IoHooks hooks;
+        hooks.failAt = failAt;
+        hooks.failErrno = ENOSPC;
+        History failing{folder};
+        failing.hooks = &hooks;
+        std::vector<std::string> told;
+        failing.onCannotRecord = [&](const std::string& text) { told.push_back(text); };
+        moves.record(failing);
+        EXPECT_THAT(told, ElementsAre("无法记录撤销信息：磁盘空间不足（" + folder + "）"));
+
+        const HistoryListing listing = history.list();
+        EXPECT_THAT(listing.notices, ::testing::IsEmpty());
+        if (failAt < 2) {  // the first block, or its first state record
+            EXPECT_THAT(listing.batches, ::testing::IsEmpty());
+            EXPECT_THAT(historyFiles(folder), ::testing::IsEmpty());
+            continue;
+        }
+        ASSERT_EQ(listing.batches.size(), 1u);
+        EXPECT_EQ(listing.batches[0].state, BatchSummary::State::CutShort);
+        const BatchContent content = read(listing.batches[0].name);
+        ASSERT_EQ(content.entries.size(), listing.batches[0].files);
+        for (std::size_t i = 0; i < content.entries.size(); ++i)
+            ASSERT_EQ(content.entries[i].path, LongMoves::from(static_cast<int>(i))) << i;
+    }
+}
+
+// A kill inside any write after the batch's first state record (a prefix of the write on disk)
+// leaves a batch that reads as cut short, holding the files of its last whole write, and no
+// notice. (A kill inside the first two writes leaves a file with no state record, which is
+// still named as damaged: a torn history is the interrupted-batches issue's.)
+TEST_F(HistoryFolder, AKillInsideAnyLaterWriteLeavesTheBatchReadable) {
+    const std::string to = dir / "to";
+    writeFile(to, "x");
+    const LongMoves moves(to);
+    fileio::IoHooks counting;
+    history.hooks = &counting;
+    moves.record(history);
+    const int writes = counting.writes;
+    for (int killAt = 2; killAt < writes; ++killAt) {
+        SCOPED_TRACE("write " + std::to_string(killAt) + " of " + std::to_string(writes));
+        for (const std::string& name : test::namesIn(folder)) ::unlink((folder + "/" + name).c_str());
+        const int status = test::exitStatusInChild([&] {
+            fileio::IoHooks hooks;
+            hooks.killAt = killAt;
+            hooks.killAfterBytes = 40;  // half a state record
+            History killed{folder};
+            killed.hooks = &hooks;
+            moves.record(killed);
+            return 0;
+        });
+        ASSERT_EQ(status, -1);
+        const HistoryListing listing = history.list();
+        EXPECT_THAT(listing.notices, ::testing::IsEmpty());
+        ASSERT_EQ(listing.batches.size(), 1u);
+        EXPECT_EQ(listing.batches[0].state, BatchSummary::State::CutShort);
+        const BatchContent content = read(listing.batches[0].name);
+        ASSERT_EQ(content.entries.size(), listing.batches[0].files);
+        for (std::size_t i = 0; i < content.entries.size(); ++i)
+            ASSERT_EQ(content.entries[i].path, LongMoves::from(static_cast<int>(i))) << i;
+    }
 }
 
 // A history that is not the user's alone, or that fails a check, is ignored with a notice and
