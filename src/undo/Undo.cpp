@@ -126,7 +126,9 @@ void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
     imagesError_ = 0;
     std::uint64_t handled = content.summary.handled;
     // Its removals go through the journal, which goes when it ends.
-    BatchLoop loop(feedback_, tracker_, {.kind = std::nullopt, .started = kStarted, .statusFirst = true, .hideFirst = true, .journalled = !dryRun});
+    BatchLoop loop(feedback_, tracker_,
+                   {.kind = std::nullopt, .started = kStarted, .statusFirst = true, .hideFirst = true,
+                    .journalled = !dryRun});
     loop.open(static_cast<int>(content.summary.remaining()));
     // From the newest file not yet dealt with back to the first.
     const std::uint64_t newest = content.entries.size() - handled;

@@ -138,25 +138,35 @@ TEST_F(BeforeImageFolder, ADamagedImageIsNeverHandedOut) {
         ASSERT_EQ(::pwrite(fd, &c, 1, at), 1);
         ::close(fd);
     };
+    using Ref = BeforeImageRef;
+    using Id = std::uint64_t;
     const Damage damages[] = {
-        {"a byte of the image", [&](const std::string& f, BeforeImageRef& r, std::uint64_t&) { flipAt(f, static_cast<off_t>(r.offset + r.length - 1)); }, 0},
-        {"a byte of the header", [&](const std::string& f, BeforeImageRef&, std::uint64_t&) { flipAt(f, 3); }, kBeforeImageLost},
+        {"a byte of the image", [&](const std::string& f, Ref& r, Id&) { flipAt(f, static_cast<off_t>(r.offset + r.length - 1)); },
+         0},
+        {"a byte of the header", [&](const std::string& f, Ref&, Id&) { flipAt(f, 3); }, kBeforeImageLost},
         {"cut inside the image",
-         [](const std::string& f, BeforeImageRef& r, std::uint64_t&) { ASSERT_EQ(::truncate(f.c_str(), static_cast<off_t>(r.offset + r.length / 2)), 0); }, 0},
-        {"another batch's", [](const std::string&, BeforeImageRef&, std::uint64_t& id) { ++id; }, kBeforeImageLost},
-        {"a record naming other bytes", [](const std::string&, BeforeImageRef& r, std::uint64_t&) { r.offset += 1; }, 0},
-        {"a record naming bytes past the end", [](const std::string&, BeforeImageRef& r, std::uint64_t&) { r.length += 1; }, 0},
-        {"a record naming the header", [](const std::string&, BeforeImageRef& r, std::uint64_t&) { r.offset = 0; }, 0},
-        {"a second link", [&](const std::string& f, BeforeImageRef&, std::uint64_t&) { ASSERT_EQ(::link(f.c_str(), (dir / "link").c_str()), 0); }, kUntrustedJournal},
-        {"open to the group", [](const std::string& f, BeforeImageRef&, std::uint64_t&) { ASSERT_EQ(::chmod(f.c_str(), 0640), 0); }, kUntrustedJournal},
+         [](const std::string& f, Ref& r, Id&) {
+             ASSERT_EQ(::truncate(f.c_str(), static_cast<off_t>(r.offset + r.length / 2)), 0);
+         },
+         0},
+        {"another batch's", [](const std::string&, Ref&, Id& id) { ++id; }, kBeforeImageLost},
+        {"a record naming other bytes", [](const std::string&, Ref& r, Id&) { r.offset += 1; }, 0},
+        {"a record naming bytes past the end", [](const std::string&, Ref& r, Id&) { r.length += 1; }, 0},
+        {"a record naming the header", [](const std::string&, Ref& r, Id&) { r.offset = 0; }, 0},
+        {"a second link",
+         [&](const std::string& f, Ref&, Id&) { ASSERT_EQ(::link(f.c_str(), (dir / "link").c_str()), 0); },
+         kUntrustedJournal},
+        {"open to the group", [](const std::string& f, Ref&, Id&) { ASSERT_EQ(::chmod(f.c_str(), 0640), 0); },
+         kUntrustedJournal},
         {"a symbolic link",
-         [&](const std::string& f, BeforeImageRef&, std::uint64_t&) {
+         [&](const std::string& f, Ref&, Id&) {
              ASSERT_EQ(::rename(f.c_str(), (dir / "real").c_str()), 0);
              ASSERT_EQ(::symlink((dir / "real").c_str(), f.c_str()), 0);
          },
          kUntrustedJournal},
-        {"another user's", [](const std::string& f, BeforeImageRef&, std::uint64_t&) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); }, kUntrustedJournal},
-        {"gone", [](const std::string& f, BeforeImageRef&, std::uint64_t&) { ASSERT_EQ(::unlink(f.c_str()), 0); }, kBeforeImageLost},
+        {"another user's", [](const std::string& f, Ref&, Id&) { ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0); },
+         kUntrustedJournal},
+        {"gone", [](const std::string& f, Ref&, Id&) { ASSERT_EQ(::unlink(f.c_str()), 0); }, kBeforeImageLost},
     };
     for (const std::size_t length : {std::size_t{300}, std::size_t{700 * KiB}}) {
         for (const Damage& damage : damages) {
