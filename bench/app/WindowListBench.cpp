@@ -36,7 +36,7 @@ public:
     void showMessage(const std::string&, quorvel::MessageIcon, const std::string&) override {}
     quorvel::DialogAnswer askText(const std::string&, const std::string&) override { return {true, "7"}; }
     bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return {}; }
+    std::string browseFolder(const std::string&, const std::string&) override { return {}; }
     quorvel::DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
     bool previewRename(quorvel::RenamePreview&) override { return false; }
 };

@@ -18,7 +18,7 @@ using namespace quorvel;
 class Answers : public cli::TerminalFeedback {
 public:
     explicit Answers(std::string folder) : folder_(std::move(folder)) {}
-    std::string browseFolder(const std::string&) override { return folder_; }
+    std::string browseFolder(const std::string&, const std::string&) override { return folder_; }
     bool previewRename(RenamePreview& preview) override {
         shown = preview.lines().size();
         return true;

@@ -26,7 +26,7 @@ using namespace quorvel;
 class Answers : public cli::TerminalFeedback {
 public:
     explicit Answers(std::string folder) : folder_(std::move(folder)) {}
-    std::string browseFolder(const std::string&) override { return folder_; }
+    std::string browseFolder(const std::string&, const std::string&) override { return folder_; }
     void setStatusDetails(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
 
 private:

@@ -36,7 +36,7 @@ private:
 class ChosenFolder : public cli::TerminalFeedback {
 public:
     explicit ChosenFolder(std::string folder) : folder_(std::move(folder)) {}
-    std::string browseFolder(const std::string&) override { return folder_; }
+    std::string browseFolder(const std::string&, const std::string&) override { return folder_; }
 
 private:
     std::string folder_;

@@ -17,7 +17,7 @@ public:
     virtual void showMessage(const std::string& text, MessageIcon icon, const std::string& title) = 0;
     virtual DialogAnswer askText(const std::string& prompt, const std::string& title) = 0;
     virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
-    virtual std::string browseFolder(const std::string& prompt) = 0;
+    virtual std::string browseFolder(const std::string& prompt, const std::string& startFolder) = 0;
     virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;
     virtual bool previewRename(RenamePreview& preview) = 0;
 };
@@ -28,7 +28,7 @@ public:
     void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
     DialogAnswer askText(const std::string& prompt, const std::string& title) override;
     bool askYesNo(const std::string& text, const std::string& title) override;
-    std::string browseFolder(const std::string& prompt) override;
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override;
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
     bool previewRename(RenamePreview& preview) override;
 

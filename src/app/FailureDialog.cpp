@@ -79,8 +79,8 @@ FailureDialog::FailureDialog(QWidget* parent, const std::string& status, std::ve
     copied_ = new QLabel(this);
     copied_->setObjectName(QStringLiteral("已复制"));
 
-    connect(copy, &QPushButton::clicked, this, [this, model] {
-        actions_.copy(failureListText(model->lines()));
+    connect(copy, &QPushButton::clicked, this, [this] {
+        actions_.copy();
         copied_->setText(QStringLiteral(u"已复制到剪贴板。"));
     });
     connect(check, &QPushButton::clicked, this, [this] {
@@ -123,21 +123,24 @@ FailureLink::FailureLink(QStatusBar* bar, WindowFeedback& feedback, TickCommands
     feedback_.setFailuresLink(button_);
 }
 
+bool FailureLink::any() const { return !feedback_.lastFailures().empty(); }
+
 void FailureLink::open() {
+    if (!any()) return;
     if (dialog_) {
         dialog_->raise();
         dialog_->activateWindow();
         return;
     }
     // The dialog keeps its own copy: the files stay listed even when the status moves on.
-    const BatchFailures failures = feedback_.statusFailures();
+    const BatchFailures failures = feedback_.lastFailures();
     FailureDialog::Actions actions;
-    actions.copy = [this](const std::string& text) { desktop_.setClipboardText(text); };
+    actions.copy = [this, failures] { desktop_.writeClipboard(failureClipboard(failures, feedback_)); };
     actions.checkFailed = [this, paths = failedPaths(failures)] {
         ticks_.tickOnly(paths);
         if (ticksChanged_) ticksChanged_();
     };
-    dialog_ = new FailureDialog(button_->window(), feedback_.statusText(), failureLines(failures, feedback_),
+    dialog_ = new FailureDialog(button_->window(), feedback_.lastFailuresStatus(), failureLines(failures, feedback_),
                                 !failures.failures.empty(), std::move(actions));
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     // Window-modal: no command of the main window runs while it is open.

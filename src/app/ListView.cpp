@@ -1,6 +1,6 @@
 #include "ListView.h"
 
-#include "QtDesktop.h"
+#include "ClipboardList.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -122,7 +122,7 @@ void ListView::dropEvent(QDropEvent* event) {
     if (!takeAsCopy(event)) return;
     // The raw list, not QMimeData::urls(): a name that is not UTF-8 keeps its bytes.
     const QByteArray list = event->mimeData()->data(kUriList);
-    emit filesDropped(localPathListOfUriList(list.toStdString()));
+    emit filesDropped(localPathsOfUriList(std::string_view(list.constData(), static_cast<std::size_t>(list.size()))));
 }
 
 void ListView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

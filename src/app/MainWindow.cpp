@@ -3,6 +3,7 @@
 #include "Adding.h"
 #include "FailureDialog.h"
 #include "FileListModel.h"
+#include "FolderSettings.h"
 #include "HelpCommands.h"
 #include "IniFile.h"
 #include "Insertion.h"
@@ -13,6 +14,7 @@
 #include "SelectionCommands.h"
 #include "Skin.h"
 #include "SkinCommand.h"
+#include "StatusText.h"
 #include "TextConv.h"
 #include "TextSettings.h"
 #include "TickCommands.h"
@@ -40,6 +42,9 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -73,7 +78,6 @@ MainWindow::MainWindow(const Startup& startup, Services services, QWidget* paren
     createControls();
     createCommands(services);
     bindEvents();
-    setFixedSize(kMainClientSize.width(), kMainClientSize.height() + menuBar()->sizeHint().height());
     created(startup);
 }
 
@@ -160,7 +164,7 @@ void MainWindow::createControls() {
 
     statusBar_ = place<QStatusBar>(client, "状态条1", 0, 470, 714, 20);
     statusBar_->setSizeGripEnabled(false);
-    statusText_ = new QLabel(statusBar_);
+    statusText_ = new StatusText(statusBar_);
     statusText_->setObjectName(QStringLiteral("状态条1文本"));
     statusBar_->addWidget(statusText_, 1);
 
@@ -194,12 +198,22 @@ void MainWindow::createCommands(Services services) {
     maintenance_ =
         std::make_unique<Maintenance>(list_, *feedback_, *controls_, services.files, services.desktop, runs_);
     transfer_ = std::make_unique<Transfer>(list_, *feedback_, services.files, runs_);
+    lastFolder_ = std::make_unique<LastFolder>(settingsPath_);
+    transfer_->rememberFoldersIn(*lastFolder_);
     rename_ = std::make_unique<RenameMp3Files>(list_, *feedback_, services.files, runs_);
     rename_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
     renameOptions_ = std::make_unique<RenameOptions>(settingsPath_);
     rename_->previewFirst = [this] { return renameOptions_->preview(); };
+    // The two choices are the menu's and the preview's alike: a change in either is saved.
+    rename_->choicesOfRun = [this] { return renameOptions_->choices(); };
+    rename_->choicesChanged = [this](const RenameChoices& chosen) {
+        renameOptions_->setChoices(chosen);
+        optionsMenu_->showSettings();
+    };
     adding_ = std::make_unique<Adding>(list_, *feedback_, *controls_, *controls_, services.files, services.desktop,
                                        *maintenance_, runs_);
+    adding_->legacyCodePage = [this] { return textOptions_->legacyCodePage(); };
+    adding_->rememberFoldersIn(*lastFolder_);
     // Every batch that changes files is recorded for an undo, in the state folder the CLI shares.
     history_ = std::make_unique<History>();
     history_->onCannotRecord = [this](const std::string& text) {
@@ -221,6 +235,7 @@ void MainWindow::createCommands(Services services) {
     optionsMenu_->addListItems(*maintenance_, *adding_, *ticks_);
     optionsMenu_->addExtras(*help_, *rename_, *skin_);
     optionsMenu_->addUndo(*undo_);
+    optionsMenu_->addFailures(*failureLink_);
     optionsMenu_->addTextOptions(*textOptions_);
     optionsMenu_->addRenameOptions(*renameOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
@@ -263,8 +278,10 @@ void MainWindow::created(const Startup& startup) {
     searchButton_->setFocus();
     listView_->acceptFileDrops();
     skin_->applySaved();
+    fitStatusLine();
     textOptions_->load();
     renameOptions_->load();
+    lastFolder_->load();
     optionsMenu_->showSettings();
     for (const std::string& argument : startup.arguments) list_.append(argument);
     if (list_.count() > 0) {
@@ -308,6 +325,21 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         return;
     }
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::fitStatusLine() {
+    constexpr int kLayoutTop = 470, kLayoutHeight = 20;
+    const int height = std::max(kLayoutHeight, statusBar_->sizeHint().height());
+    statusBar_->setGeometry(0, kLayoutTop, kMainClientSize.width(), height);
+    setFixedSize(kMainClientSize.width(),
+                 std::max(kMainClientSize.height(), kLayoutTop + height) + menuBar()->sizeHint().height());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    // A skin may change the font and the status bar's frame; its children take it first.
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        QTimer::singleShot(0, this, &MainWindow::fitStatusLine);
 }
 
 void MainWindow::popupFileMenu() { fileMenu_->menu()->popup(QCursor::pos()); }

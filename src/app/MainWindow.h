@@ -32,12 +32,14 @@ class HelpCommands;
 class HelpMenu;
 class History;
 class Insertion;
+class LastFolder;
 class ListView;
 class Maintenance;
 class OptionsMenu;
 class RenameMp3Files;
 class RenameOptions;
 class SkinCommand;
+class StatusText;
 class TextOptions;
 class TickCommands;
 class Transfer;
@@ -78,6 +80,7 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -86,6 +89,9 @@ private:
     void bindEvents();
     void created(const Startup& startup);
     void popupFileMenu();
+    // The status bar as high as its text needs in the font shown (at least the layout's 20
+    // pixels), at the bottom of the window, which grows with it.
+    void fitStatusLine();
 
     FileList list_;
     RunTracker runs_;
@@ -108,11 +114,12 @@ private:
     QLabel* counter_ = nullptr;             // 标签3
     QProgressBar* progress_ = nullptr;      // 进度条1
     QStatusBar* statusBar_ = nullptr;       // 状态条1
-    QLabel* statusText_ = nullptr;
+    StatusText* statusText_ = nullptr;
 
     std::unique_ptr<WindowFeedback> feedback_;
     std::unique_ptr<TextOptions> textOptions_;
     std::unique_ptr<RenameOptions> renameOptions_;
+    std::unique_ptr<LastFolder> lastFolder_;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<Insertion> insertion_;
     std::unique_ptr<Maintenance> maintenance_;

@@ -44,6 +44,8 @@ bool launchDefaultForUri(const char* uri) {
     return ok;
 }
 
+const QString kUriListFormat = QStringLiteral("text/uri-list");
+
 bool launchDefaultForPath(const std::string& path) {
     CharPtr uri(g_filename_to_uri(path.c_str(), nullptr, nullptr));
     return uri && launchDefaultForUri(uri.get());
@@ -51,44 +53,21 @@ bool launchDefaultForPath(const std::string& path) {
 
 }  // namespace
 
-std::string localPathsOfUriList(const std::string& uriList) {
-    std::string paths;
-    for (const std::string& path : localPathListOfUriList(uriList)) {
-        if (!paths.empty()) paths += '\n';
-        paths += path;
-    }
-    return paths;
-}
-
-std::vector<std::string> localPathListOfUriList(const std::string& uriList) {
-    std::vector<std::string> paths;
-    std::size_t start = 0;
-    while (start < uriList.size()) {
-        auto end = uriList.find('\n', start);
-        if (end == std::string::npos) end = uriList.size();
-        std::string line = uriList.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line.front() == '#') continue;
-        CharPtr path(g_filename_from_uri(line.c_str(), nullptr, nullptr));
-        if (path) paths.emplace_back(path.get());
-    }
-    return paths;
-}
-
-std::string QtDesktop::clipboardText() {
+ClipboardContent QtDesktop::readClipboard() {
+    ClipboardContent content;
     const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (mime == nullptr) return {};
-    // Files copied in a file manager: their paths as bytes, straight from the raw list.
-    if (mime->hasFormat(QStringLiteral("text/uri-list"))) {
-        const QByteArray list = mime->data(QStringLiteral("text/uri-list"));
-        return localPathsOfUriList(list.toStdString());
-    }
-    return mime->hasText() ? textconv::bytes(mime->text()) : std::string();
+    if (mime == nullptr) return content;
+    // The raw list, not QMimeData::urls(): a name that is not UTF-8 keeps its bytes.
+    if (mime->hasFormat(kUriListFormat)) content.uriList = mime->data(kUriListFormat).toStdString();
+    if (mime->hasText()) content.text = textconv::bytes(mime->text());
+    return content;
 }
 
-void QtDesktop::setClipboardText(const std::string& text) {
-    QGuiApplication::clipboard()->setText(textconv::text(text));
+void QtDesktop::writeClipboard(const ClipboardContent& content) {
+    auto* mime = new QMimeData;
+    if (content.uriList) mime->setData(kUriListFormat, QByteArray::fromStdString(*content.uriList));
+    mime->setText(textconv::text(content.text));
+    QGuiApplication::clipboard()->setMimeData(mime);
 }
 
 bool QtDesktop::openFolder(const std::string& folder) { return launchDefaultForPath(folder); }

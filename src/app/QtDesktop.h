@@ -8,8 +8,8 @@ namespace quorvel {
 // bytes where Qt's calls would take a QString and lose a name that is not UTF-8.
 class QtDesktop : public DesktopPort {
 public:
-    std::string clipboardText() override;
-    void setClipboardText(const std::string& text) override;
+    ClipboardContent readClipboard() override;
+    void writeClipboard(const ClipboardContent& content) override;
     bool openFolder(const std::string& folder) override;
     bool openAddress(const std::string& address) override;
     bool openDocument(const std::string& path) override;
@@ -19,10 +19,5 @@ public:
     bool hasUsableTrash(const std::string& path) override;
     void displayStandby() override;
 };
-
-// The local paths of a text/uri-list, one per line; other addresses and comments are left out.
-std::string localPathsOfUriList(const std::string& uriList);
-// The same paths one by one, so a name holding a line break stays whole.
-std::vector<std::string> localPathListOfUriList(const std::string& uriList);
 
 }  // namespace quorvel

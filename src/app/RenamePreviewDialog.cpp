@@ -89,11 +89,11 @@ RenamePreviewDialog::RenamePreviewDialog(QWidget* parent, RenamePreview& preview
     const RenameChoices choices = preview_.choices();
     replace_ = new QCheckBox(QStringLiteral(u"替换不允许的字符"), this);
     replace_->setObjectName(QStringLiteral("替换不允许的字符"));
-    replace_->setToolTip(QStringLiteral(u"把 \\ / : * ? \" < > | 换成全角的 ＼ ／ ： ＊ ？ ＂ ＜ ＞ ｜，去掉控制字符"));
+    replace_->setToolTip(text(kReplaceForbiddenTip));
     replace_->setChecked(choices.replaceForbidden);
     lyrics_ = new QCheckBox(QStringLiteral(u"歌词文件随歌曲更名"), this);
     lyrics_->setObjectName(QStringLiteral("歌词文件随歌曲更名"));
-    lyrics_->setToolTip(QStringLiteral(u"与歌曲同名的 .lrc 文件一起移到新位置，改成歌曲的新名字"));
+    lyrics_->setToolTip(text(kLyricsTip));
     lyrics_->setChecked(choices.lyrics);
     connect(replace_, &QCheckBox::toggled, this, [this] { choose(); });
     connect(lyrics_, &QCheckBox::toggled, this, [this] { choose(); });

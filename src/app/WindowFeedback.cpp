@@ -1,5 +1,6 @@
 #include "WindowFeedback.h"
 
+#include "StatusText.h"
 #include "TextConv.h"
 
 #include <QCoreApplication>
@@ -48,7 +49,7 @@ bool InputGate::eventFilter(QObject*, QEvent* event) {
     }
 }
 
-WindowFeedback::WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar)
+WindowFeedback::WindowFeedback(QWidget* window, StatusText* status, QLabel* counter, QProgressBar* bar)
     : status_(status), counter_(counter), bar_(bar), dialogs_(std::make_unique<QtDialogs>(window)) {
     bar_->installEventFilter(&barPainted_);
 }
@@ -62,19 +63,23 @@ void WindowFeedback::setStatus(const std::string& message) {
         shownStatus_ = message;
     }
     if (hasDetails_) {
-        status_->setToolTip(QString());
+        status_->setDetails(QString());
         hasDetails_ = false;
     }
     if (!failures_.empty()) setStatusFailures({});
 }
 
 void WindowFeedback::setStatusFailures(BatchFailures failures) {
+    if (!failures.empty()) {
+        lastFailures_ = failures;
+        lastFailuresStatus_ = shownStatus_;
+    }
     failures_ = std::move(failures);
     if (failuresLink_) failuresLink_->setVisible(!failures_.empty());
 }
 
 void WindowFeedback::setStatusDetails(const std::string& details) {
-    status_->setToolTip(text(details));
+    status_->setDetails(text(details));
     hasDetails_ = !details.empty();
 }
 
@@ -126,7 +131,9 @@ bool WindowFeedback::askYesNo(const std::string& question, const std::string& ti
     return dialogs_->askYesNo(question, title);
 }
 
-std::string WindowFeedback::browseFolder(const std::string& prompt) { return dialogs_->browseFolder(prompt); }
+std::string WindowFeedback::browseFolder(const std::string& prompt, const std::string& startFolder) {
+    return dialogs_->browseFolder(prompt, startFolder);
+}
 
 DialogAnswer WindowFeedback::chooseFile(const std::string& filter, const std::string& startFolder) {
     return dialogs_->chooseFile(filter, startFolder);

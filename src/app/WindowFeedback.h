@@ -15,6 +15,8 @@ class QWidget;
 
 namespace quorvel {
 
+class StatusText;
+
 // Notes that a widget painted.
 class PaintWatcher : public QObject {
 public:
@@ -32,13 +34,17 @@ public:
 // The FeedbackPort over the window's status line, its progress display and its dialogs.
 class WindowFeedback : public FeedbackPort {
 public:
-    WindowFeedback(QWidget* window, QLabel* status, QLabel* counter, QProgressBar* bar);
+    WindowFeedback(QWidget* window, StatusText* status, QLabel* counter, QProgressBar* bar);
     ~WindowFeedback() override;
 
     void setDialogs(std::unique_ptr<Dialogs> dialogs) { dialogs_ = std::move(dialogs); }
     // Shown while the status has failed files behind it (see setStatusFailures).
     void setFailuresLink(QWidget* link) { failuresLink_ = link; }
     const BatchFailures& statusFailures() const { return failures_; }
+    // The files of the last batch that had any, and its closing status: kept when the status
+    // moves on, until another batch with failed files replaces them.
+    const BatchFailures& lastFailures() const { return lastFailures_; }
+    const std::string& lastFailuresStatus() const { return lastFailuresStatus_; }
     const std::string& statusText() const { return shownStatus_; }
     // Least time between two real event passes of pumpEvents; the loops call it per entry.
     void setPumpInterval(int ms) { pumpIntervalMs_ = ms; }
@@ -53,7 +59,7 @@ public:
     void showMessage(const std::string& text, MessageIcon icon, const std::string& title) override;
     DialogAnswer askText(const std::string& prompt, const std::string& title) override;
     bool askYesNo(const std::string& text, const std::string& title) override;
-    std::string browseFolder(const std::string& prompt) override;
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override;
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override;
     bool previewRename(RenamePreview& preview) override;
     void pumpEvents() override;
@@ -65,7 +71,7 @@ private:
     bool due() const;
     int fillOf(int value) const;
 
-    QLabel* status_;
+    StatusText* status_;
     QLabel* counter_;
     QProgressBar* bar_;
     std::unique_ptr<Dialogs> dialogs_;
@@ -77,6 +83,8 @@ private:
     std::string shownStatus_;
     bool hasDetails_ = false;
     BatchFailures failures_;
+    BatchFailures lastFailures_;
+    std::string lastFailuresStatus_;
     QWidget* failuresLink_ = nullptr;
     QElapsedTimer sincePump_;
     int pumpIntervalMs_ = kPumpIntervalMs;

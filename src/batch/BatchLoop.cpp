@@ -51,6 +51,12 @@ void BatchLoop::open(int total) {
     if (history_ != nullptr && spec_.kind && !unrecorded_ && !record_) record_ = history_->begin(*spec_.kind);
 }
 
+void BatchLoop::openWithoutCount() {
+    if (!run_) run_.emplace(feedback_, tracker_);
+    if (!spec_.started.empty()) feedback_.setStatus(spec_.started);
+    if (history_ != nullptr && spec_.kind && !unrecorded_ && !record_) record_ = history_->begin(*spec_.kind);
+}
+
 void BatchLoop::visit(int count, bool toTheEnd, const std::function<bool(int)>& skip, const Step& step) {
     for (int i = 0; i < count; ++i) {
         if (toTheEnd) {

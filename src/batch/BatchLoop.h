@@ -53,6 +53,9 @@ public:
 
     // The progress for total files and the running status, in the spec's order; the record begins.
     void open(int total);
+    // The same without the progress, which the command shows itself once its files are known
+    // (after a preview).
+    void openWithoutCount();
 
     // One file's turn; false when it does not count on the progress (an insertion's file that
     // could not be opened).

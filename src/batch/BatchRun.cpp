@@ -34,6 +34,11 @@ void BatchRun::report(const std::string& done) { finish(closingText(done, failur
 void BatchRun::finish(const std::string& status) {
     feedback_.setStatus(status);
     if (failures_.empty() && warnings_.empty()) return;
+    if (reversed_) {
+        std::reverse(failures_.begin(), failures_.end());
+        std::reverse(warnings_.begin(), warnings_.end());
+        reversed_ = false;
+    }
     feedback_.setStatusDetails(failureDetails(failures_, warnings_, feedback_));
     feedback_.setStatusFailures({failures_, warnings_});
 }

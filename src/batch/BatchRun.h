@@ -33,6 +33,9 @@ public:
     void fail(std::string path, int error) { failures_.push_back({std::move(path), error}); }
     // A file done, with a remark (a code for which isWarning holds); not counted as failed.
     void warn(std::string path, int code) { warnings_.push_back({std::move(path), code}); }
+    // The loop visits its files from the last to the first (of the list, of a batch): the
+    // closing status names them the other way round, in their own order.
+    void visitsInReverse() { reversed_ = true; }
     int failureCount() const { return static_cast<int>(failures_.size()); }
     const std::vector<FileFailure>& failures() const { return failures_; }
     const std::vector<FileFailure>& warnings() const { return warnings_; }
@@ -48,6 +51,7 @@ private:
     RunTracker::Run run_;
     RunTracker& tracker_;
     bool progressShown_ = false;
+    bool reversed_ = false;
     std::vector<FileFailure> failures_;
     std::vector<FileFailure> warnings_;
 };

@@ -12,8 +12,8 @@ namespace quorvel::cli {
 // trash (what an undo of a copy needs).
 class TerminalDesktop : public DesktopPort {
 public:
-    std::string clipboardText() override { return {}; }
-    void setClipboardText(const std::string&) override {}
+    ClipboardContent readClipboard() override { return {}; }
+    void writeClipboard(const ClipboardContent&) override {}
     bool openFolder(const std::string&) override { return false; }
     bool openAddress(const std::string&) override { return false; }
     bool openDocument(const std::string&) override { return false; }

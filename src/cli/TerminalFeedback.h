@@ -20,7 +20,7 @@ public:
     void showMessage(const std::string&, MessageIcon, const std::string&) override {}
     DialogAnswer askText(const std::string&, const std::string&) override { return {}; }
     bool askYesNo(const std::string&, const std::string&) override { return false; }
-    std::string browseFolder(const std::string&) override { return {}; }
+    std::string browseFolder(const std::string&, const std::string&) override { return {}; }
     DialogAnswer chooseFile(const std::string&, const std::string&) override { return {}; }
     bool previewRename(RenamePreview&) override { return false; }
     void pumpEvents() override {}

@@ -1,6 +1,8 @@
 #include "Adding.h"
 
 #include "BatchRun.h"
+#include "ClipboardList.h"
+#include "DialogFolder.h"
 #include "Maintenance.h"
 #include "SelectionCommands.h"
 
@@ -47,9 +49,11 @@ void Adding::enableAndHideHint() {
 }
 
 void Adding::addFile() {
-    const DialogAnswer answer = feedback_.chooseFile(kAddFileFilter, lastFileFolder_);
+    const DialogAnswer answer = feedback_.chooseFile(kAddFileFilter, dialogFolder(list_, files_, *folders_));
     if (!answer.accepted || answer.text.empty()) return;
-    lastFileFolder_ = folderPart(answer.text);
+    std::string folder = folderPart(answer.text);
+    if (folder.size() > 1) folder.pop_back();
+    folders_->remember(folder);
     list_.append(answer.text);
     enableAndHideHint();
 }
@@ -64,8 +68,9 @@ void Adding::scan(const std::string& folder, std::unordered_set<std::string> bou
 
 void Adding::addFolder() {
     state_.filter = controls_.pattern();
-    const std::string folder = feedback_.browseFolder("添加目录");
+    const std::string folder = feedback_.browseFolder("添加目录", dialogFolder(list_, files_, *folders_));
     if (!folder.empty()) {
+        folders_->remember(folder);
         state_.cancelled = false;
         scan(folder, {});
     }
@@ -130,13 +135,19 @@ std::vector<std::string> pastedLines(const std::string& text) {
 }
 
 void Adding::pasteList() {
-    const std::string text = desktop_.clipboardText();
-    if (!text.empty()) {
+    const ClipboardContent content = desktop_.readClipboard();
+    // Files copied here or in a file manager come byte for byte; typed or edited text line by line.
+    std::vector<std::string> uris = content.uriList ? localPathsOfUriList(*content.uriList) : std::vector<std::string>{};
+    const bool fromUris = !uris.empty();
+    if (fromUris || !content.text.empty()) {
+        const charset::LegacyCodePage page = legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage;
         BatchRun run(feedback_, tracker_);
-        for (std::string& line : pastedLines(text)) {
+        std::vector<std::string> lines = fromUris ? std::move(uris) : pastedLines(content.text);
+        for (std::string& line : lines) {
             if (!run.pump()) return;  // the window is going
             feedback_.setStatus(kPasting);
-            if (!line.empty()) list_.append(std::move(line));
+            if (line.empty()) continue;
+            list_.append(fromUris ? std::move(line) : pastedPath(line, files_, page));
         }
         maintenance_.removeDuplicates();
         feedback_.setStatus(kPasted);

@@ -4,6 +4,8 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "FolderSettings.h"
+#include "LegacyCodePage.h"
 #include "MountTable.h"
 #include "RunTracker.h"
 #include "ScanControls.h"
@@ -39,7 +41,16 @@ public:
     void cancelSearch();
     // Files dropped on the list, in order, as local paths.
     void filesDropped(const std::vector<std::string>& paths);
-    void pasteList();        // "粘贴列表"
+    // "粘贴列表": the files of a text/uri-list when the clipboard holds one, else each line
+    // of its text (a line naming no file is looked for in the legacy code pages).
+    void pasteList();
+
+    // The legacy code page tried first for a pasted line; GB18030 when not set.
+    std::function<charset::LegacyCodePage()> legacyCodePage;
+
+    // Where the file and folder dialogs remember the folder last used; one of its own (for
+    // this run only) unless given.
+    void rememberFoldersIn(LastFolder& folders) { folders_ = &folders; }
 
     const ScanState& scanState() const { return state_; }
     // Where the volume search reads the mount table; tests give their own.
@@ -61,7 +72,8 @@ private:
     ScanState state_;
     // A search runs and has not been cancelled: 按钮3 shows "取消".
     bool searching_ = false;
-    std::string lastFileFolder_;
+    LastFolder ownFolders_{kNoSettingsFile};
+    LastFolder* folders_ = &ownFolders_;
     std::function<std::vector<Mount>()> readMounts_;
 };
 

@@ -1,6 +1,8 @@
 #include "FailureList.h"
 
+#include "ClipboardList.h"
 #include "FailureReasons.h"
+#include "WorkingFolder.h"
 
 namespace quorvel {
 
@@ -21,6 +23,16 @@ std::string failureListText(const std::vector<FailureLine>& lines) {
     text.reserve(length);
     for (const FailureLine& l : lines) text.append(l.path).append("\t").append(l.reason).append("\n");
     return text;
+}
+
+ClipboardContent failureClipboard(const BatchFailures& batch, FeedbackPort& feedback) {
+    ClipboardContent content;
+    content.text = failureListText(failureLines(batch, feedback));
+    std::string& uris = content.uriList.emplace();
+    const std::string cwd = workingFolder();
+    for (const auto* files : {&batch.failures, &batch.warnings})
+        for (const FileFailure& f : *files) appendFileUri(uris, f.path, cwd);
+    return content;
 }
 
 std::vector<std::string> failedPaths(const BatchFailures& batch) {

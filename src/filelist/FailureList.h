@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BatchFailures.h"
+#include "DesktopPort.h"
 #include "FeedbackPort.h"
 
 #include <string>
@@ -23,6 +24,10 @@ std::vector<FailureLine> failureLines(const BatchFailures& batch, FeedbackPort& 
 
 // The lines as text for the clipboard: path, a tab and the reason, each line ended by "\n".
 std::string failureListText(const std::vector<FailureLine>& lines);
+
+// What "复制列表" puts on the clipboard: the text above, and the files' paths as a
+// text/uri-list, so that a paste gets every name back byte for byte.
+ClipboardContent failureClipboard(const BatchFailures& batch, FeedbackPort& feedback);
 
 // The paths of the failed files (not of those done with a remark), as stored.
 std::vector<std::string> failedPaths(const BatchFailures& batch);

@@ -1,10 +1,12 @@
 #include "Maintenance.h"
 
 #include "BatchRun.h"
+#include "ClipboardList.h"
 #include "FailureReasons.h"
 #include "FileFailure.h"
 #include "SelectionCommands.h"
 #include "TrashSurvey.h"
+#include "WorkingFolder.h"
 
 #include <string_view>
 #include <unordered_set>
@@ -24,30 +26,35 @@ void Maintenance::disableWhenEmpty() {
     selection_.setSelectAllChecked(false);
 }
 
-template <typename Prepare, typename Dispose>
-void Maintenance::removeTicked(const char* done, Prepare prepare, Dispose dispose) {
+template <typename Prepare, typename Dispose, typename Closing>
+void Maintenance::removeTicked(Closing closing, Prepare prepare, Dispose dispose) {
     BatchRun run(feedback_, tracker_);
     if (!prepare(run)) return;
     const int n = list_.count();
     run.showProgress(list_.checkedCount());
+    run.visitsInReverse();
+    int removed = 0;
     // From the end, so removing an entry never moves one still to be visited.
     for (int i = n - 1; i >= 0; --i) {
         if (!run.pump()) break;
         if (!list_.isChecked(i)) continue;
         run.step();
         const std::string path = list_.textAt(i);
-        if (const int err = dispose(path, run); err != 0)
+        if (const int err = dispose(path, run); err != 0) {
             run.fail(path, err);
-        else
+        } else {
             list_.removeAt(i);
+            ++removed;
+        }
     }
     run.hideProgress();
-    run.report(done);
+    run.finish(closing(removed, run.failureCount()));
     disableWhenEmpty();
 }
 
 void Maintenance::removeChecked() {
-    removeTicked("已成功将选中文件从列表里移除。", [](BatchRun&) { return true; },
+    removeTicked([](int, int failed) { return closingText("已成功将选中文件从列表里移除。", failed); },
+                 [](BatchRun&) { return true; },
                  [](const std::string&, BatchRun&) { return 0; });
 }
 
@@ -62,7 +69,7 @@ void Maintenance::deleteChecked() {
         return err;
     };
     removeTicked(
-        "已成功将选中文件删除。",
+        deleteClosingText,
         [&](BatchRun& run) {
             // Asked once, before anything is deleted, naming how many files it is about.
             const int without = survey.countTicked(list_, [&run] {
@@ -88,6 +95,11 @@ void Maintenance::deleteChecked() {
             }
             return forGood ? removed(path) : kNoTrash;
         });
+}
+
+std::string deleteClosingText(int deleted, int failed) {
+    if (failed == 0) return "已成功将选中文件删除。";
+    return "已将" + std::to_string(deleted) + "个选中文件删除。" + std::to_string(failed) + "个文件失败！";
 }
 
 void Maintenance::dropMissing() {
@@ -129,20 +141,26 @@ void Maintenance::countEntries() {
 void Maintenance::copyList() {
     if (list_.checkedCount() == 0) return;
     BatchRun run(feedback_, tracker_);
-    std::string text;
+    ClipboardContent copied;
+    std::string& uris = copied.uriList.emplace();
+    std::string& text = copied.text;
     const int n = list_.count();
     // One allocation for a million paths instead of a copy at every doubling.
     std::size_t length = 0;
     for (int i = 0; i < n; ++i) length += list_.isChecked(i) ? list_.textAt(i).size() + 1 : 0;
     text.reserve(length);
+    uris.reserve(length + length / 2 + 9 * static_cast<std::size_t>(list_.checkedCount()));
+    const std::string cwd = workingFolder();
     for (int i = 0; i < n; ++i) {
         if (!run.pump()) return;  // the window is going; the clipboard stays as it was
         feedback_.setStatus("正在复制...");
         if (!list_.isChecked(i)) continue;
-        text += list_.textAt(i);
+        const std::string& path = list_.textAt(i);
+        appendFileUri(uris, path, cwd);
+        text += feedback_.displayPath(path);
         text += '\n';
     }
-    desktop_.setClipboardText(text);
+    desktop_.writeClipboard(copied);
     feedback_.setStatus("复制列表成功！");
 }
 

@@ -35,8 +35,9 @@ public:
 private:
     // Walks the list from the end; removes each ticked entry for which dispose gives 0.
     // prepare runs first, before the progress shows; false from it ends the command.
-    template <typename Prepare, typename Dispose>
-    void removeTicked(const char* done, Prepare prepare, Dispose dispose);
+    // closing: the closing status, from the entries removed and the files that failed.
+    template <typename Prepare, typename Dispose, typename Closing>
+    void removeTicked(Closing closing, Prepare prepare, Dispose dispose);
     void disableWhenEmpty();
     void notOpened(const std::string& path);
 
@@ -48,6 +49,10 @@ private:
     History* history_ = nullptr;
     RunTracker& tracker_;
 };
+
+// The closing status of a delete: "已成功将选中文件删除。", or with failures
+// "已将" + deleted + "个选中文件删除。" + failed + "个文件失败！".
+std::string deleteClosingText(int deleted, int failed);
 
 inline constexpr const char* kNoProgramText = "没有可以打开此文件的程序";
 

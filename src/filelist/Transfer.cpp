@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "BatchLoop.h"
+#include "DialogFolder.h"
 
 namespace quorvel {
 
@@ -26,11 +27,12 @@ void Transfer::run(Kind kind) {
                     .hideFirst = !move},
                    history_);
     if (!loop.anyTicked(list_)) return;
-    const std::string chosen = feedback_.browseFolder(move ? "移动到" : "复制到");
+    const std::string chosen = feedback_.browseFolder(move ? "移动到" : "复制到", dialogFolder(list_, files_, *folders_));
     if (chosen.empty()) {
         feedback_.hideProgress();
         return;
     }
+    folders_->remember(chosen);
     const std::string folder = withTrailingSlash(chosen);
     loop.open(list_.checkedCount());
     loop.forEachTicked(list_, [&](int i) {

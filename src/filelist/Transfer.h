@@ -3,6 +3,7 @@
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "FolderSettings.h"
 #include "History.h"
 #include "RunTracker.h"
 
@@ -22,6 +23,9 @@ public:
 
     // Where copies and moves are recorded for an undo; none by default.
     void recordInto(History* history) { history_ = history; }
+    // Where the folder dialog remembers the folder last used; one of its own (for this run
+    // only) unless given.
+    void rememberFoldersIn(LastFolder& folders) { folders_ = &folders; }
 
 private:
     enum class Kind { Copy, Move };
@@ -32,6 +36,8 @@ private:
     FileSystem& files_;
     RunTracker& tracker_;
     History* history_ = nullptr;
+    LastFolder ownFolders_{kNoSettingsFile};
+    LastFolder* folders_ = &ownFolders_;
 };
 
 // The bytes of path after its last "/"; the whole path when it has none.

@@ -24,33 +24,44 @@ HelpCommands::HelpCommands(FeedbackPort& feedback, DesktopPort& desktop, std::st
                            std::string_view companionImage)
     : feedback_(feedback), desktop_(desktop), folder_(std::move(programFolder)), image_(companionImage) {}
 
-void HelpCommands::launchCompanion() {
-    if (folder_.empty()) return;  // the program's folder is unknown: nowhere to write
+std::string HelpCommands::companion() {
+    if (folder_.empty()) return {};  // the program's folder is unknown: nowhere to write
     const std::string path = folder_ + "/" + kCompanionName;
     if (!fileAt(path)) {
         // A folder we cannot write leaves no file, and then nothing is started.
         static_cast<void>(writeNewExecutable(path, image_));
-        if (!fileAt(path)) return;
+        if (!fileAt(path)) return {};
     }
-    desktop_.startProgram({path});
+    return path;
+}
+
+void HelpCommands::launchCompanion() {
+    if (const std::string path = companion(); !path.empty()) desktop_.startProgram({path});
 }
 
 void HelpCommands::visitHomepage() {
     if (homepage_.empty())
-        openBeside(kHomepageName);
-    else
-        desktop_.openAddress(homepage_);
+        openBeside(kHomepageName, "访问主页");
+    else if (!desktop_.openAddress(homepage_))
+        showInViewer(homepage_, "访问主页");
 }
 
-void HelpCommands::openInstructions() { openBeside(kInstructionsName); }
+void HelpCommands::openInstructions() { openBeside(kInstructionsName, "使用说明"); }
 
-void HelpCommands::openBeside(const char* name) {
+void HelpCommands::openBeside(const char* name, const char* title) {
     const std::string path = folder_ + "/" + name;
     if (fileAt(path)) {
-        desktop_.openDocument(path);
+        if (!desktop_.openDocument(path)) showInViewer(path, title);
         return;
     }
     feedback_.showMessage("找不到 " + path + "！", MessageIcon::Information, "文件缺失");
+}
+
+void HelpCommands::showInViewer(const std::string& page, const char* title) {
+    const std::string viewer = companion();
+    if (!viewer.empty() && desktop_.startProgram({viewer, kViewerPageOption, page})) return;
+    feedback_.showMessage("没有可以打开此页面的程序，程序自带的查看器也无法启动：\n" + feedback_.displayPath(page),
+                          MessageIcon::Information, title);
 }
 
 void HelpCommands::monitorOff() { desktop_.displayStandby(); }

@@ -12,6 +12,8 @@ inline constexpr const char* kCompanionName = "推荐";
 inline constexpr const char* kInstructionsName = "使用方法.txt";
 // The page "访问主页" opens when the build sets no address: the instructions as HTML.
 inline constexpr const char* kHomepageName = "使用方法.html";
+// The viewer shows the page after this option as it is, in a window of its own.
+inline constexpr const char* kViewerPageOption = "--page";
 
 // The address "访问主页" opens, set by the build; empty when it set none.
 std::string_view homepageAddress();
@@ -33,13 +35,18 @@ public:
     void visitHomepage();
     // Opens the instructions with their default program, or says they are missing.
     void openInstructions();
+    // Both show the page in the viewer when no program of the desktop takes it, and say so
+    // when the viewer cannot be started either.
     void monitorOff();
 
     // The homepage address; the build's unless changed here.
     void setHomepageAddress(std::string address) { homepage_ = std::move(address); }
 
 private:
-    void openBeside(const char* name);
+    void openBeside(const char* name, const char* title);
+    // The viewer's path, written out first when no file has its name; empty when it cannot be.
+    std::string companion();
+    void showInViewer(const std::string& page, const char* title);
 
     FeedbackPort& feedback_;
     DesktopPort& desktop_;

@@ -282,8 +282,8 @@ UndoOutcome undoDeleted(UndoContext&, const BatchContent& batch, const HistoryEn
 // ---- the table ----
 
 constexpr EntryRow kInserted{EntryType::Inserted, writeInserted, readInserted, undoInserted, "已去掉加入的内容"};
-constexpr EntryRow kMoved{EntryType::Moved, writeMoved, readMoved, undoMoved, nullptr};
-constexpr EntryRow kCopied{EntryType::Copied, writeCopied, readCopied, undoCopied, "已移到回收站"};
+constexpr EntryRow kMoved{EntryType::Moved, writeMoved, readMoved, undoMoved, nullptr, true};
+constexpr EntryRow kCopied{EntryType::Copied, writeCopied, readCopied, undoCopied, "已移到回收站", true};
 constexpr EntryRow kTrashed{EntryType::Trashed, writeTrashed, readTrashed, undoTrashed, "已从回收站放回"};
 constexpr EntryRow kDeletedForGood{EntryType::DeletedForGood, writeDeleted, readDeleted, undoDeleted, ""};
 

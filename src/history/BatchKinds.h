@@ -131,6 +131,8 @@ struct EntryRow {
     UndoOutcome (*undo)(UndoContext& context, const BatchContent& batch, const HistoryEntry& entry, bool dryRun);
     // What `quorvel-cli undo` says it did; none: where the file went back to.
     const char* undoneText;
+    // The user knows the file by where the batch put it (to), not by where it was (path).
+    bool knownWhereItWent = false;
 };
 
 struct BatchKindRow {

@@ -43,17 +43,22 @@ std::vector<std::string_view> fieldsOf(std::string_view line) {
 
 bool isPseudoFileSystem(std::string_view type) {
     static const std::string_view kPseudo[] = {
-        "proc",     "sysfs",     "devtmpfs", "devpts",      "securityfs", "pstore",   "bpf",
-        "debugfs",  "tracefs",   "configfs", "fusectl",     "mqueue",     "hugetlbfs", "autofs",
-        "binfmt_misc", "efivarfs", "nsfs",   "rpc_pipefs",  "selinuxfs",  "squashfs", "cgroup",
-        "cgroup2"};
+        "proc",        "sysfs",      "devtmpfs",   "devpts",        "securityfs",      "pstore",
+        "bpf",         "debugfs",    "tracefs",    "configfs",      "fusectl",         "mqueue",
+        "hugetlbfs",   "autofs",     "binfmt_misc", "efivarfs",     "nsfs",            "rpc_pipefs",
+        "selinuxfs",   "squashfs",   "cgroup",     "cgroup2",       "tmpfs",           "ramfs",
+        "fuse.snapfuse", "fuse.portal", "fuse.gvfsd-fuse", "fuse.lxcfs", "fuse.appimagefuse"};
     return std::find(std::begin(kPseudo), std::end(kPseudo), type) != std::end(kPseudo);
 }
 
-bool isKernelFolder(std::string_view point) {
-    for (std::string_view root : {"/proc", "/sys", "/dev"})
-        if (point == root || (point.starts_with(root) && point.size() > root.size() && point[root.size()] == '/'))
-            return true;
+bool within(std::string_view point, std::string_view root) {
+    return point == root || (point.starts_with(root) && point.size() > root.size() && point[root.size()] == '/');
+}
+
+bool isSystemFolder(std::string_view point) {
+    if (within(point, "/run/media")) return false;
+    for (std::string_view root : {"/proc", "/sys", "/dev", "/run", "/snap", "/boot"})
+        if (within(point, root)) return true;
     return false;
 }
 
@@ -95,8 +100,20 @@ std::vector<Mount> searchableVolumes(const std::vector<Mount>& mounts) {
     for (const Mount& m : mounts) byPoint[m.point] = m;
     std::vector<Mount> volumes;
     for (auto& [point, m] : byPoint)
-        if (!isPseudoFileSystem(m.type) && !isKernelFolder(point)) volumes.push_back(std::move(m));
+        if (!isPseudoFileSystem(m.type) && !isSystemFolder(point)) volumes.push_back(std::move(m));
     return volumes;
+}
+
+bool isNetworkFileSystem(std::string_view type) {
+    static const std::string_view kNetwork[] = {"nfs", "nfs4", "cifs", "smb3", "smbfs", "9p", "afs", "ceph",
+                                                "glusterfs", "davfs", "fuse.sshfs", "fuse.rclone", "fuse.davfs2"};
+    return std::find(std::begin(kNetwork), std::end(kNetwork), type) != std::end(kNetwork);
+}
+
+std::string volumeName(const Mount& mount) {
+    if (isNetworkFileSystem(mount.type) && !mount.source.empty()) return mount.source;
+    if (mount.source.starts_with("/dev/")) return mount.source.substr(mount.source.rfind('/') + 1);
+    return mount.type;
 }
 
 std::unordered_set<std::string> mountPointsInside(const std::vector<Mount>& mounts, const std::string& root) {

@@ -21,9 +21,19 @@ std::vector<Mount> parseMountInfo(std::string_view text);
 // This process's mount table; empty when it cannot be read.
 std::vector<Mount> readMountTable(const std::string& path = "/proc/self/mountinfo");
 
-// The volumes offered to the drive search: mounts that hold people's files (no kernel
-// pseudo file systems), one per mount point (the last mounted wins), in byte order.
+// The volumes offered to the drive search: mounts that hold people's files (disks, USB sticks,
+// network shares), one per mount point (the last mounted wins), in byte order. Left out: kernel
+// and memory file systems, snap and other squashfs images, desktop helper mounts, and what is
+// mounted under /proc, /sys, /dev, /run (but /run/media, where some systems put USB sticks),
+// /snap and /boot.
 std::vector<Mount> searchableVolumes(const std::vector<Mount>& mounts);
+
+// A share on another machine (NFS, SMB, SSHFS, WebDAV...).
+bool isNetworkFileSystem(std::string_view type);
+
+// What a volume is called when it has no label: a share by its source ("nas:/music",
+// "//nas/music"), a disk by its device ("sdb1"), anything else by its type.
+std::string volumeName(const Mount& mount);
 
 // The mount points strictly inside root: folders a search of root's volume must not enter.
 std::unordered_set<std::string> mountPointsInside(const std::vector<Mount>& mounts, const std::string& root);

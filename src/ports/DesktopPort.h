@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,16 +13,25 @@ struct TrashedItem {
     std::string name;
 };
 
+// What the clipboard holds in the two forms a list of files travels in.
+struct ClipboardContent {
+    // text/uri-list as its bytes: file:// addresses whose percent escapes keep every byte of
+    // a name. Absent when the clipboard does not hold that form.
+    std::optional<std::string> uriList;
+    std::string text;  // the plain text, UTF-8; empty when there is none
+
+    bool operator==(const ClipboardContent&) const = default;
+};
+
 // What the desktop does for us. Paths are byte strings and reach the desktop unchanged, so a
-// name that is not valid UTF-8 still works (the clipboard excepted: it carries text).
+// name that is not valid UTF-8 still works.
 class DesktopPort {
 public:
     virtual ~DesktopPort() = default;
 
-    // The clipboard's text; when it holds files copied in a file manager, their local paths,
-    // one per line. Empty when it holds neither.
-    virtual std::string clipboardText() = 0;
-    virtual void setClipboardText(const std::string& text) = 0;
+    virtual ClipboardContent readClipboard() = 0;
+    // Replaces what the clipboard holds by the forms given.
+    virtual void writeClipboard(const ClipboardContent& content) = 0;
 
     // Each returns false when the desktop could not be asked; nobody waits for the program.
     virtual bool openFolder(const std::string& folder) = 0;

@@ -35,8 +35,9 @@ public:
     virtual DialogAnswer askText(const std::string& prompt, const std::string& title) = 0;
     // A question box with 是/否; true for yes.
     virtual bool askYesNo(const std::string& text, const std::string& title) = 0;
-    // The chosen folder's full path, or the empty text when cancelled.
-    virtual std::string browseFolder(const std::string& prompt) = 0;
+    // The chosen folder's full path, or the empty text when cancelled. startFolder: where the
+    // dialog opens; empty for the dialog's own choice.
+    virtual std::string browseFolder(const std::string& prompt, const std::string& startFolder) = 0;
     // filter: description and pattern pairs, every item separated by '|'. startFolder: where
     // the dialog opens; empty for the dialog's own choice.
     virtual DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) = 0;

@@ -415,14 +415,18 @@ private:
 // the user changes a choice: the tags are read by the first plan only.
 class PlannedRename : public RenamePreview {
 public:
+    // changed: told each time the user chooses anew.
     PlannedRename(std::vector<RenameStep> turns, RenameFiles& live, FileSystem& files, LyricFiles& lyrics,
-                  std::string folder, long nameLimit)
+                  std::string folder, long nameLimit, RenameChoices choices,
+                  std::function<void(const RenameChoices&)> changed)
         : turns_(std::move(turns)),
           once_(live),
           files_(files),
           lyrics_(lyrics),
           folder_(std::move(folder)),
-          nameLimit_(nameLimit) {}
+          nameLimit_(nameLimit),
+          choices_(choices),
+          changed_(std::move(changed)) {}
 
     // each: told after every turn planned.
     void plan(const std::function<void()>& each) {
@@ -449,6 +453,7 @@ public:
     void choose(RenameChoices choices) override {
         choices_ = choices;
         plan({});
+        if (changed_) changed_(choices_);
     }
 
 private:
@@ -459,11 +464,16 @@ private:
     const std::string folder_;
     const long nameLimit_;
     RenameChoices choices_;
+    std::function<void(const RenameChoices&)> changed_;
     std::vector<RenameStep> steps_;
     std::vector<RenameOutcome> lines_;
 };
 
 }  // namespace
+
+namespace {
+constexpr const char* kRenameStarted = "正在更名，这个过程可能会要几分钟，请耐心等待。";
+}
 
 std::string renameClosingText(int succeeded, int failed) {
     return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
@@ -478,23 +488,28 @@ bool RenameMp3Files::tickedOrSay(BatchLoop& loop) {
 
 BatchSpec RenameMp3Files::spec() const {
     // A dry run records nothing.
-    return {.kind = dryRun_ ? std::nullopt : std::optional(BatchKind::Rename),
-            .started = "正在更名，这个过程可能会要几分钟，请耐心等待。",
+    return {.kind = dryRun_ ? std::nullopt : std::optional(BatchKind::Rename), .started = kRenameStarted,
             .hideFirst = true};
 }
 
 void RenameMp3Files::chooseFolderAndRun() {
     BatchLoop loop(feedback_, tracker_, spec(), history_);
     if (!tickedOrSay(loop)) return;
-    // The counter and the message show while the folder dialog is open.
-    loop.open(list_.checkedCount());
-    const std::string folder = feedback_.browseFolder("请选择目录：");
+    const bool preview = !dryRun_ && previewFirst && previewFirst();
+    if (choicesOfRun) choices_ = choicesOfRun();
+    // The message shows while the folder dialog is open, and so does the counter unless a
+    // preview comes between: behind it the counter would stand for nothing moved.
+    if (preview)
+        loop.openWithoutCount();
+    else
+        loop.open(list_.checkedCount());
+    const std::string folder = feedback_.browseFolder("请选择目录：", {});
     if (folder.empty()) {
         feedback_.setStatus("用户没有选择目录！");
         loop.run().hideProgress();
         return;
     }
-    moveAll(loop, folder, !dryRun_ && previewFirst && previewFirst());
+    moveAll(loop, folder, preview);
 }
 
 void RenameMp3Files::run(const std::string& folder) {
@@ -522,11 +537,12 @@ void RenameMp3Files::moveAll(BatchLoop& loop, const std::string& folder, bool pr
     // arrives: the window only paints and follows a close request.
     if (preview) {
         const int ticked = static_cast<int>(turns.size());
-        PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit);
-        planned.plan([&run] {
-            run.updateDisplay();
-            run.step();
-        });
+        PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit, choices_,
+                              [this](const RenameChoices& chosen) {
+                                  choices_ = chosen;
+                                  if (choicesChanged) choicesChanged(chosen);
+                              });
+        planned.plan([&run] { run.updateDisplay(); });
         // Closed while reading: nobody is left to confirm, and nothing has moved yet.
         if (run.stopping() || !feedback_.previewRename(planned)) {
             run.hideProgress();
@@ -535,8 +551,6 @@ void RenameMp3Files::moveAll(BatchLoop& loop, const std::string& folder, bool pr
         }
         // Recorded only when files are about to move.
         live.recordInto(loop.record());
-        // The counter again from 0, now for the moves: showing it keeps the bar where it is.
-        run.hideProgress();
         run.showProgress(ticked);
         const std::vector<RenameStep>& steps = planned.steps();
         loop.forEachToTheEnd(static_cast<int>(steps.size()), [&](int k) {

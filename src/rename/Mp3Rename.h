@@ -193,8 +193,9 @@ public:
     RenameMp3Files(FileList& list, FeedbackPort& feedback, FileSystem& files, RunTracker& tracker)
         : list_(list), feedback_(feedback), files_(files), tracker_(tracker) {}
 
-    // The menu item: asks for the folder (the counter already showing), then, when
-    // previewFirst says so, shows the whole plan for the user to run or cancel; then runs.
+    // The menu item: asks for the folder, then, when previewFirst says so, shows the whole
+    // plan for the user to run or cancel; then runs. Without a preview the counter shows
+    // from the folder question on; with one, from the first move.
     void chooseFolderAndRun();
     // Into the folder given (the terminal's --to), under the choices set.
     void run(const std::string& folder);
@@ -202,8 +203,13 @@ public:
     // A dry run reads and judges every file as a real run would, but moves nothing and leaves
     // the list alone.
     void setDryRun(bool dryRun) { dryRun_ = dryRun; }
-    // The choices of a run without a preview; a preview starts from the defaults.
+    // The choices of a run, where a preview starts from.
     void setChoices(RenameChoices choices) { choices_ = choices; }
+    const RenameChoices& choices() const { return choices_; }
+    // The choices of each menu run, asked once at its start; those set when not given.
+    std::function<RenameChoices()> choicesOfRun;
+    // Told each time the user changes the choices in a preview.
+    std::function<void(const RenameChoices&)> choicesChanged;
     // Told of every file once it is done: each ticked entry, each lyric file after its song.
     std::function<void(const RenameOutcome&)> onEntry;
     // The code page of the user's older tags, asked once per run before the first file is

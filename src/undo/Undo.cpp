@@ -7,6 +7,7 @@
 #include "Journal.h"
 #include "SelectionCommands.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <unordered_map>
@@ -104,7 +105,9 @@ void UndoLast::askAndRun() {
     failed_ = 0;
     Prepared prepared;
     if (!prepare(prepared)) return;
-    std::string question = undoQuestion(prepared.content.summary, history_.kinds());
+    const BatchKinds& kinds = history_.kinds();
+    std::string question =
+        undoQuestion(prepared.content.summary, undoScope(prepared.content, feedback_, kinds), kinds);
     if (prepared.content.summary.state == BatchSummary::State::CutShort) question += std::string("\n") + kRecordsCutShort;
     if (!notices_.empty()) question = lines(notices_) + "\n\n" + question;
     if (!feedback_.askYesNo(question, kUndoTitle)) return;
@@ -130,6 +133,7 @@ void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
                    {.kind = std::nullopt, .started = kStarted, .statusFirst = true, .hideFirst = true,
                     .journalled = !dryRun});
     loop.open(static_cast<int>(content.summary.remaining()));
+    loop.run().visitsInReverse();
     // From the newest file not yet dealt with back to the first.
     const std::uint64_t newest = content.entries.size() - handled;
     loop.forEach(static_cast<int>(newest), [&](int k) {
@@ -218,9 +222,66 @@ std::string undoTip(const BatchSummary& batch, const BatchKinds& kinds) {
     return std::string("撤销：") + batchKindText(batch.kind, kinds) + "（" + groupedCount(batch.remaining()) + "个文件）";
 }
 
-std::string undoQuestion(const BatchSummary& batch, const BatchKinds& kinds) {
-    return "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind, kinds) + "（" +
-           groupedCount(batch.remaining()) + "个文件）吗？";
+std::string UndoLast::tipFor(const BatchSummary& batch) {
+    if (tip_.name == batch.name && tip_.handled == batch.handled && !tip_.text.empty()) return tip_.text;
+    BatchUndoFile file;
+    BatchContent content;
+    std::string notice;
+    // Another undo holding the batch, or a file that cannot be read now: the counts alone.
+    const BatchKinds& kinds = history_.kinds();
+    const bool read = file.open(history_.folder(), batch.name, content, notice, kinds) == 0;
+    tip_ = {batch.name, batch.handled,
+            read ? undoTip(content.summary, undoScope(content, feedback_, kinds), kinds) : undoTip(batch, kinds)};
+    return tip_.text;
+}
+
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback, const BatchKinds& kinds) {
+    UndoScope scope;
+    const std::size_t left =
+        content.entries.size() - std::min<std::uint64_t>(content.summary.handled, content.entries.size());
+    std::unordered_set<std::string> folders;
+    std::string firstFolder;
+    for (std::size_t i = 0; i < left; ++i) {
+        const HistoryEntry& entry = content.entries[i];
+        const EntryRow* row = kinds.entry(entry.type);
+        const bool there = row != nullptr && row->knownWhereItWent;
+        const std::string path = content.absolute(there ? entry.to : entry.path);
+        const std::size_t slash = path.rfind('/');
+        std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+        if (scope.names.size() < 3) scope.names.push_back(feedback.displayPath(path.substr(slash + 1)));
+        if (folders.insert(folder).second && folders.size() == 1) firstFolder = std::move(folder);
+    }
+    scope.count = left;
+    scope.folders = folders.size();
+    if (scope.folders == 1) scope.folder = feedback.displayPath(firstFolder);
+    return scope;
+}
+
+namespace {
+
+std::string whereText(const UndoScope& scope) {
+    return scope.folders == 1 ? scope.folder : std::to_string(scope.folders) + "个文件夹";
+}
+
+// "a.txt、b.txt，共2个文件", "a.txt、b.txt、c.txt 等5个文件".
+std::string filesText(const UndoScope& scope) {
+    std::string text;
+    for (const std::string& name : scope.names) text.append(text.empty() ? "" : "、").append(name);
+    const std::string count = groupedCount(scope.count) + "个文件";
+    return scope.count > scope.names.size() ? text + " 等" + count : text + "，共" + count;
+}
+
+}  // namespace
+
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds) {
+    if (scope.count == 0) return undoTip(batch, kinds);
+    return std::string("撤销：") + batchKindText(batch.kind, kinds) + "（" + whereText(scope) + "：" + filesText(scope) + "）";
+}
+
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds) {
+    std::string question = "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind, kinds) + "吗？";
+    if (scope.count == 0) return question;
+    return question + "\n位置：" + whereText(scope) + "\n文件：" + filesText(scope);
 }
 
 const char* batchStateText(const BatchSummary& batch) {

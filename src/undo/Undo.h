@@ -32,6 +32,9 @@ public:
     // The batch the next undo would take back: the newest the history lists as not undone.
     // Nothing when there is none, or when the newest is still being recorded.
     std::optional<BatchSummary> next() const;
+    // The tip of the menu item for batch (next()): what the batch did, where, and to which
+    // files, read from its file once and kept while it stays as it is.
+    std::string tipFor(const BatchSummary& batch);
 
     // The menu item: asks once, then runs.
     void askAndRun();
@@ -89,16 +92,36 @@ private:
     const BatchContent* content_ = nullptr;
     std::optional<BeforeImageReader> images_;
     int imagesError_ = 0;
+    // The last tip, for the batch of this name with so many files handled.
+    struct {
+        std::string name;
+        std::uint64_t handled = 0;
+        std::string text;
+    } tip_;
 };
 
 // What `quorvel-cli undo` says it did with a file that went back: the row's words, or where the
 // file went.
 std::string undoneText(const UndoOutcome& outcome, const BatchKinds& kinds = batchKinds());
 
-// "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip.
+// The files an undo of a batch would take back, as the user knows them: each where it is now
+// (a copy, a moved file) or was (a trashed or deleted file), in the batch's order.
+struct UndoScope {
+    std::string folder;              // the one folder they lie in, as shown; empty for several
+    std::size_t folders = 0;         // how many folders
+    std::vector<std::string> names;  // the first three names, as shown
+    std::uint64_t count = 0;         // how many files
+};
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback, const BatchKinds& kinds = batchKinds());
+
+// "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip when
+// the batch's files cannot be read.
 std::string undoTip(const BatchSummary& batch, const BatchKinds& kinds = batchKinds());
-// The question before an undo, naming the batch and its files.
-std::string undoQuestion(const BatchSummary& batch, const BatchKinds& kinds = batchKinds());
+// "撤销：移动文件（/music：a.mp3、b.mp3、c.mp3 等5个文件）", or "（2个文件夹：…）".
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds = batchKinds());
+// The question before an undo: the batch's time and command, the folder (or how many
+// folders) and up to three of its files with their count.
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds = batchKinds());
 inline constexpr const char* kUndoTitle = "撤销上次操作";
 inline constexpr const char* kUndoDone = "撤销完成！";
 inline constexpr const char* kNothingToUndo = "没有可以撤销的操作。";

@@ -1,7 +1,10 @@
+#include "PageWindow.h"
 #include "RecommendWindow.h"
 #include "ViewerSetup.h"
 
 #include <QApplication>
+
+#include <memory>
 
 int main(int argc, char** argv) {
     quorvel::prepareWebEngine();
@@ -9,7 +12,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral(u"推荐"));
     QApplication::setApplicationVersion(QStringLiteral("1.00"));
 
-    quorvel::RecommendWindow window(quorvel::recommendationAddress());
-    window.show();
+    // "--page ADDRESS": the main program shows a page no other program of the desktop opens.
+    std::unique_ptr<QWidget> window;
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 3 && arguments[1] == QLatin1String("--page"))
+        window = std::make_unique<quorvel::PageWindow>(quorvel::pageAddress(arguments[2]));
+    else
+        window = std::make_unique<quorvel::RecommendWindow>(quorvel::recommendationAddress());
+    window->show();
     return app.exec();
 }

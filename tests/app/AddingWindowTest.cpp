@@ -13,9 +13,15 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QtTest>
 
+#include <condition_variable>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -151,53 +157,126 @@ private slots:
         QCOMPARE(w.runs().running(), 0);
     }
 
+    // The system's own volumes, as bytes, with their sizes from the system.
     void driveSelectorListsMountedVolumesAsBytes() {
         start();
         auto* box = child<QComboBox>("驱动器框1");
         const int root = box->findData(QByteArray("/"));
         QVERIFY(root >= 0);
-        QCOMPARE(box->itemText(root), QStringLiteral("/"));
-        QVERIFY(box->findText(QStringLiteral("/proc")) < 0);
+        QVERIFY(box->findData(QByteArray("/proc")) < 0);
+        QTRY_VERIFY2(box->itemText(root).contains(QRegularExpression(q("^\\S.* \\(/\\) – 可用 [0-9.]+ GB / 共 [0-9.]+ GB$"))),
+                     qPrintable(box->itemText(root)));
         // Nothing chosen at start.
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->toolTip(), QString());
     }
 
+    // From a mount table of every kind: disks, USB sticks and shares are listed as
+    // "名称 (挂载点) – 可用 X GB / 共 Y GB", system and memory file systems and images are not; a
+    // share that does not answer holds nothing and reads "无法读取" after the wait.
+    void volumeBoxListsTheUsersVolumesWithTheirSpace() {
+        start();
+        auto* box = child<VolumeBox>("驱动器框1");
+        struct Gate {
+            std::mutex mutex;
+            std::condition_variable opened;
+            bool open = false;
+        };
+        auto gate = std::make_shared<Gate>();
+        const auto release = qScopeGuard([gate] {
+            const std::lock_guard<std::mutex> lock(gate->mutex);
+            gate->open = true;
+            gate->opened.notify_all();
+        });
+        box->setAnswerWait(200);
+        box->setSpaceSource([gate](const std::string& point) {
+            if (point == "/mnt/nas") {  // a share that does not answer
+                std::unique_lock<std::mutex> lock(gate->mutex);
+                gate->opened.wait(lock, [&] { return gate->open; });
+                return VolumeBox::Space{};
+            }
+            if (point == "/media/u/U盘") return VolumeBox::Space{true, "KINGSTON", 1'549'000'000, 16'000'000'000};
+            if (point == "/mnt/坏") return VolumeBox::Space{};
+            return VolumeBox::Space{true, "", 10'000'000'000, 50'020'000'000};
+        });
+        box->setMountSource([] {
+            return std::vector<Mount>{{"/", "ext4", "/dev/vda1"},
+                                      {"/proc", "proc", "proc"},
+                                      {"/sys/fs/cgroup", "cgroup2", "cgroup2"},
+                                      {"/dev/shm", "tmpfs", "tmpfs"},
+                                      {"/run/user/1000", "tmpfs", "tmpfs"},
+                                      {"/run/user/1000/doc", "fuse.portal", "portal"},
+                                      {"/snap/core22/864", "squashfs", "/dev/loop3"},
+                                      {"/home/u/apps", "squashfs", "/dev/loop4"},
+                                      {"/boot/efi", "vfat", "/dev/vda2"},
+                                      {"/tmp", "tmpfs", "tmpfs"},
+                                      {"/media/u/U盘", "vfat", "/dev/sdb1"},
+                                      {"/run/media/u/STICK", "exfat", "/dev/sdc1"},
+                                      {"/mnt/nas", "nfs4", "nas:/music"},
+                                      {"/mnt/坏", "ext4", "/dev/sdd1"}};
+        });
+        // The share never answers while the test runs: a list that waited for it would hang here.
+        box->showPopup();
+        const QStringList expected = {q("vda1 (/) – 可用 10.0 GB / 共 50.0 GB"),
+                                      q("KINGSTON (/media/u/U盘) – 可用 1.5 GB / 共 16.0 GB"),
+                                      q("nas:/music (/mnt/nas) – 无法读取"),
+                                      q("sdd1 (/mnt/坏) – 无法读取"),
+                                      q("sdc1 (/run/media/u/STICK) – 可用 10.0 GB / 共 50.0 GB")};
+        const auto items = [box] {
+            QStringList shown;
+            for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
+            return shown;
+        };
+        QTRY_COMPARE(items(), expected);
+        QTRY_VERIFY(box->view()->isVisible());
+        for (const QString& line : expected)
+            QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(line));
+        box->hidePopup();
+        // Opened again, the share still silent: no second question, the line stays.
+        box->showPopup();
+        box->hidePopup();
+        QCOMPARE(items(), expected);
+    }
+
     // The list is read again each time it opens: a volume mounted meanwhile can be chosen, the
-    // chosen one stays chosen, and one that went away is no longer chosen.
+    // chosen one stays chosen, and one that went away is no longer chosen. The box shows the
+    // chosen mount point, the tooltip its whole line.
     void volumeBoxFollowsTheMountTable() {
         start();
         auto* box = child<VolumeBox>("驱动器框1");
         const std::string stick = "/media/用户/一个名字很长很长的移动硬盘 2024/备份";
         std::vector<Mount> mounts = {{"/", "ext4", "/dev/sda1"}, {"/proc", "proc", "proc"}};
+        box->setSpaceSource([](const std::string&) { return VolumeBox::Space{true, "", 2'000'000'000, 4'000'000'000}; });
         box->setMountSource([&mounts] { return mounts; });
         const auto items = [box] {
             QStringList shown;
             for (int i = 0; i < box->count(); ++i) shown << box->itemText(i);
             return shown;
         };
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        const QString rootLine = q("sda1 (/) – 可用 2.0 GB / 共 4.0 GB");
+        const QString stickLine = q("sdb1 (") + q(stick.c_str()) + q(") – 可用 2.0 GB / 共 4.0 GB");
+        QTRY_COMPARE(items(), QStringList{rootLine});
         box->setCurrentIndex(0);
 
         mounts.push_back({stick, "vfat", "/dev/sdb1"});
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});  // not before it opens
+        QCOMPARE(items(), QStringList{rootLine});  // not before it opens
         box->showPopup();
-        QCOMPARE(items(), (QStringList{QStringLiteral("/"), q(stick.c_str())}));
+        QTRY_COMPARE(items(), (QStringList{rootLine, stickLine}));
         QCOMPARE(box->currentData().toByteArray(), QByteArray("/"));
         // Whole in the open list, however narrow the box.
         QTRY_VERIFY(box->view()->isVisible());
-        QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(q(stick.c_str())));
+        QVERIFY(box->view()->width() >= box->view()->fontMetrics().horizontalAdvance(stickLine));
         QCOMPARE(box->view()->textElideMode(), Qt::ElideNone);
         box->hidePopup();
 
         box->setCurrentIndex(1);
-        QCOMPARE(box->toolTip(), q(stick.c_str()));
+        QCOMPARE(box->toolTip(), stickLine);
         QCOMPARE(box->currentData().toByteArray(), QByteArray::fromStdString(stick));
 
         mounts.pop_back();
         box->showPopup();
         box->hidePopup();
-        QCOMPARE(items(), QStringList{QStringLiteral("/")});
+        QCOMPARE(items(), QStringList{rootLine});
         QCOMPARE(box->currentIndex(), -1);
         QCOMPARE(box->toolTip(), QString());
     }
@@ -250,16 +329,72 @@ private slots:
         QCOMPARE(w.fileList().count(), 2);
     }
 
-    // Files copied in a file manager reach the paste as their local paths, bytes intact.
+    // 复制列表 and 粘贴列表 through the real clipboard. Names from old disks (GBK, Big5) and
+    // UTF-8 names with characters an address escapes come back byte for byte, as a file
+    // manager takes them; from the text alone (edited elsewhere, or copied from the failure
+    // list) the legacy names are found again.
+    void listCopiesKeepEveryByte() {
+        QtDesktop desktop;
+        desktopPort_ = &desktop;
+        QVERIFY(QDir(dir_.path()).mkdir(q("旧盘")) && QDir(dir_.path()).mkdir(q("副本")));
+        const std::string folder = path("旧盘").toStdString() + "/";
+        const std::vector<std::string> names = {
+            folder + "\xb8\xe8\xb4\xca_\xbe\xc9\xc3\xfb.lrc",  // 歌词_旧名.lrc in GBK
+            folder + "\xc2\xc2\xba\x71.lrc",                      // 舊歌.lrc in Big5
+            folder + "新 歌#1%.lrc",
+        };
+        for (const std::string& name : names) std::ofstream(name, std::ios::binary) << name;
+        MainWindow& w = start(names);
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        item("复制列表")->trigger();
+        QCOMPARE(status(), q("复制列表成功！"));
+
+        const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+        QVERIFY(copied && copied->hasFormat(QStringLiteral("text/uri-list")));
+        const QByteArray prefix = "file://" + QUrl::toPercentEncoding(path("旧盘"), "/");
+        QCOMPARE(copied->data(QStringLiteral("text/uri-list")),
+                 prefix + "/%B8%E8%B4%CA_%BE%C9%C3%FB.lrc\r\n" + prefix + "/%C2%C2%BAq.lrc\r\n" + prefix +
+                     "/%E6%96%B0%20%E6%AD%8C%231%25.lrc\r\n");
+        // As the list shows them: Big5 read in the default page is a GBK text of its own.
+        const QString shown = path("旧盘") + q("/歌词_旧名.lrc\n") + path("旧盘") + q("/侣簈.lrc\n") + path("旧盘") +
+                              q("/新 歌#1%.lrc\n");
+        QCOMPARE(copied->text(), shown);
+
+        item("清空列表")->trigger();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), names);
+        item("删除错误文件")->trigger();
+        QCOMPARE(w.fileList().count(), 3);
+        for (int i = 0; i < 3; ++i) w.fileList().setChecked(i, true);
+        dialogScript_.browseFolderAnswers = {path("副本").toStdString()};
+        item("复制选中文件到")->trigger();
+        QCOMPARE(status(), q("已将选中文件复制到指定位置。"));
+        for (const std::string& name : names) {
+            std::ifstream copy(path("副本").toStdString() + name.substr(folder.size() - 1), std::ios::binary);
+            std::string content;
+            std::getline(copy, content);
+            QCOMPARE(content, name);
+        }
+
+        auto* text = new QMimeData;
+        text->setText(shown);
+        QGuiApplication::clipboard()->setMimeData(text);
+        item("清空列表")->trigger();
+        item("粘贴列表")->trigger();
+        QCOMPARE(texts(w.fileList()), names);
+        QGuiApplication::clipboard()->clear();
+    }
+
+    // Files copied in a file manager: their local paths, bytes intact, other addresses left out.
     void clipboardFilesArePastedAsLocalPaths() {
+        QtDesktop desktop;
+        desktopPort_ = &desktop;
         auto* mime = new QMimeData;
-        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\nfile:///m/%FF.lrc\r\n");
+        mime->setData(QStringLiteral("text/uri-list"), "file:///m/a%20b.txt\r\n# comment\r\nhttps://x.org/y\r\n"
+                                                       "file:///m/%FF.lrc\r\n");
         mime->setText(QStringLiteral("file:///m/a%20b.txt"));
         QGuiApplication::clipboard()->setMimeData(mime);
-        QtDesktop desktop;
-        QCOMPARE(desktop.clipboardText(), std::string("/m/a b.txt\n/m/\xff.lrc"));
         MainWindow& w = start();
-        desktop_.clipboard = desktop.clipboardText();
         item("粘贴列表")->trigger();
         QCOMPARE(texts(w.fileList()), (std::vector<std::string>{"/m/a b.txt", "/m/\xff.lrc"}));
         QGuiApplication::clipboard()->clear();

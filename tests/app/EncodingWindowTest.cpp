@@ -1,3 +1,4 @@
+#include "ClipboardList.h"
 #include "FitCases.h"
 #include "WindowFixture.h"
 
@@ -52,7 +53,9 @@ private slots:
         w.fileList().setChecked(0, true);
         w.fileList().setChecked(1, true);
         item("复制列表")->trigger();
-        QCOMPARE(desktop_.clipboard, song + "\n" + gone + "\n");
+        QCOMPARE(desktop_.clipboard, folder + "月亮代表我的心.lrc\n" + folder + "已删除.lrc\n");
+        QVERIFY(desktop_.clipboardUris);
+        QCOMPARE(localPathsOfUriList(*desktop_.clipboardUris), (std::vector<std::string>{song, gone}));
 
         child<QPlainTextEdit>("编辑框1")->setPlainText(q("[by:整理者]\n"));
         press();

@@ -1,6 +1,9 @@
+#include "ClipboardList.h"
 #include "WindowFixture.h"
 
 #include <QDialog>
+#include <QFile>
+#include <QMenu>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -8,6 +11,9 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -63,10 +69,13 @@ private slots:
         QCOMPARE(rows(d), QStringList({q(missing.c_str()) + q(" | 文件不存在"), q(folder.c_str()) + q(" | 是文件夹"),
                                        shownLegacy + q(" | 文件不存在")}));
 
-        // As shown: a name in the legacy code page reaches the clipboard readable.
+        // As shown: a name in the legacy code page reaches the clipboard readable, and as a
+        // text/uri-list with its bytes.
         QTest::mouseClick(d->findChild<QPushButton*>(q("复制列表")), Qt::LeftButton);
         QCOMPARE(desktop_.clipboard, missing + "\t文件不存在\n" + folder + "\t是文件夹\n" + shownLegacy.toStdString() +
                                          "\t文件不存在\n");
+        QVERIFY(desktop_.clipboardUris);
+        QCOMPARE(localPathsOfUriList(*desktop_.clipboardUris), (std::vector<std::string>{missing, folder, legacy}));
         QVERIFY(d->isVisible());
 
         QTest::mouseClick(d->findChild<QPushButton*>(q("只选中这些文件")), Qt::LeftButton);
@@ -112,6 +121,45 @@ private slots:
         item("移动选中文件到")->trigger();
         QCOMPARE(status(), q("已将选中文件移动到指定位置。1个文件失败！"));
         QCOMPARE(rows(openDialog()), QStringList({path("a.txt") + q(" | 目标文件已存在")}));
+    }
+
+    // 选项 → 查看上次失败的文件 opens the failures of the last batch that had any, after the
+    // status moved on, until another batch with failures replaces them; a delete names its
+    // failures in list order although it walks the list from the end.
+    void theLastFailuresStayReachableFromTheMenu() {
+        const std::vector<std::string> paths = files({"a.txt", "b.txt", "c.txt", "d.txt"}, "x");
+        QFile::remove(path("d.txt"));
+        desktop_.trash = [&](const std::string& p) { return p == paths[1] ? EACCES : ::unlink(p.c_str()) == 0 ? 0 : errno; };
+        MainWindow& w = start(paths);
+        QVERIFY(!item("查看上次失败的文件")->isEnabled());
+        for (int i = 0; i < 4; ++i) w.fileList().setChecked(i, true);
+        item("删除选中文件")->trigger();
+        QCOMPARE(status(), q("已将2个选中文件删除。2个文件失败！"));
+
+        auto* view = child<QListView>("选择列表框1");
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(0, 0)).center());
+        QCOMPARE(status(), q("1.") + path("b.txt"));
+        QVERIFY(!link()->isVisible());
+        emit child<QMenu>("选项")->aboutToShow();
+        QVERIFY(item("查看上次失败的文件")->isEnabled());
+        item("查看上次失败的文件")->trigger();
+        QDialog* d = dialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->findChild<QLabel*>(q("失败的文件标题"))->text(), q("已将2个选中文件删除。2个文件失败！"));
+        QCOMPARE(rows(d), QStringList({path("b.txt") + q(" | 没有权限"), path("d.txt") + q(" | 文件不存在")}));
+        QTest::mouseClick(d->findChild<QPushButton*>(q("关闭")), Qt::LeftButton);
+        QTRY_VERIFY(!dialog());
+
+        // A batch without failures leaves them; one with failures replaces them.
+        item("复制列表")->trigger();
+        QCOMPARE(status(), q("复制列表成功！"));
+        w.fileList().setChecked(1, false);
+        dialogScript_.browseFolderAnswers = {dir_.path().toStdString()};
+        item("复制选中文件到")->trigger();
+        QCOMPARE(status(), q("已将选中文件复制到指定位置。1个文件失败！"));
+        w.feedback().setStatus("就绪。");
+        item("查看上次失败的文件")->trigger();
+        QCOMPARE(rows(dialog()), QStringList({path("b.txt") + q(" | 目标文件已存在")}));
     }
 };
 

@@ -66,8 +66,10 @@ private slots:
         QVERIFY(!QFile::exists(path("Quorvel.ini")));
 
         for (QAction* a : w.menuBar()->findChildren<QAction*>()) {
-            // Undo follows the history the state folder holds (UndoWindowTest).
-            if (a->isSeparator() || a->menu() || a->text() == q("撤销上次操作")) continue;
+            // Undo follows the history the state folder holds (UndoWindowTest), the failure list
+            // the batches run (FailureWindowTest).
+            if (a->isSeparator() || a->menu() || a->text() == q("撤销上次操作") || a->text() == q("查看上次失败的文件"))
+                continue;
             const bool startsDisabled =
                 std::find_if(std::begin(kFiveDisabledAtStart), std::end(kFiveDisabledAtStart),
                              [&](const char* c) { return a->text() == q(c); }) != std::end(kFiveDisabledAtStart);
@@ -92,7 +94,7 @@ private slots:
         QTest::newRow("标签2") << q("标签2") << QRect(201, 272, 296, 32);
         QTest::newRow("标签3") << q("标签3") << QRect(289, 424, 128, 24);
         QTest::newRow("进度条1") << q("进度条1") << QRect(8, 448, 696, 24);
-        QTest::newRow("状态条1") << q("状态条1") << QRect(0, 470, 714, 20);
+        // 状态条1 stands at 0, 470 as wide as the window and as high as its text needs: LegibilityWindowTest.
     }
     void controlsStandWhereTheLayoutPutsThem() {
         QFETCH(QString, name);
@@ -152,7 +154,8 @@ private slots:
             {q("添加文件"), q("添加目录"), q("打开所在文件夹"), q("移除选中文件"), q("删除选中文件"),
              q("移动选中文件到"), q("复制选中文件到"), q("删除错误文件"), q("清空列表"), q("详情")},
             {q("复制列表"), q("粘贴列表"), q("查找"), q("去重"), q("统计文件数"), q("关闭显示器"), q("MP3更名"),
-             q("换肤"), q("撤销上次操作"), QString(), q("按文件编码和换行加入"), q("旧文件编码"), q("更名前预览")},
+             q("换肤"), q("撤销上次操作"), q("查看上次失败的文件"), QString(), q("按文件编码和换行加入"),
+             q("旧文件编码"), q("更名前预览"), q("替换不允许的字符"), q("歌词文件随歌曲更名")},
             {q("推荐"), q("访问主页"), q("使用说明"), QString(), q("关于...")}};
         const QString titles[] = {q("文件"), q("选项"), q("帮助")};
         for (int m = 0; m < 3; ++m) {
@@ -161,7 +164,9 @@ private slots:
             for (QAction* a : top[m]->menu()->actions()) {
                 captions << (a->isSeparator() ? QString() : a->text());
                 // Only the option switches are checkable; no command is.
-                QCOMPARE(a->isCheckable(), a->text() == q("按文件编码和换行加入") || a->text() == q("更名前预览"));
+                const QStringList switches = {q("按文件编码和换行加入"), q("更名前预览"), q("替换不允许的字符"),
+                                              q("歌词文件随歌曲更名")};
+                QCOMPARE(a->isCheckable(), switches.contains(a->text()));
                 QVERIFY(a->shortcut().isEmpty());
                 QVERIFY(!a->text().contains(u'&'));
             }

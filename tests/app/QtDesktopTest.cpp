@@ -79,13 +79,6 @@ private slots:
         QVERIFY(!desktop.startProgram({work + "/no-such-program"}));
         std::filesystem::remove_all(work);
     }
-
-    void uriListsGiveLocalPathsAsBytes() {
-        QCOMPARE(localPathsOfUriList("file:///tmp/%FF%FE%E5%90%8D.txt\r\n# a comment\r\nhttps://example.org/x\r\n"
-                                     "file:///tmp/a%20b.txt\r\n"),
-                 std::string("/tmp/\xff\xfe名.txt\n/tmp/a b.txt"));
-        QCOMPARE(localPathsOfUriList(""), std::string());
-    }
 };
 
 QUORVEL_WINDOW_TEST(QtDesktopTest)

@@ -37,10 +37,10 @@ class WatchedFolderDialog : public test::ScriptedDialogs {
 public:
     WatchedFolderDialog(test::RecordingFeedback& script, test::WindowFixture& window)
         : ScriptedDialogs(script), window_(window) {}
-    std::string browseFolder(const std::string& prompt) override {
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override {
         auto* counter = window_.child<QLabel>("标签3");
         shownMeanwhile = (counter->isVisible() ? counter->text() : QString()) + "|" + window_.status();
-        return ScriptedDialogs::browseFolder(prompt);
+        return ScriptedDialogs::browseFolder(prompt, startFolder);
     }
     QString shownMeanwhile;
 
@@ -177,7 +177,8 @@ private slots:
 
         item("MP3更名")->trigger();
 
-        QCOMPARE(watched.shownMeanwhile, q("0/2|正在更名，这个过程可能会要几分钟，请耐心等待。"));
+        // With a preview to come, the counter waits for the moves.
+        QCOMPARE(watched.shownMeanwhile, q("|正在更名，这个过程可能会要几分钟，请耐心等待。"));
         QCOMPARE(dialogScript_.calls, (std::vector<std::string>{"browseFolder:请选择目录：", "previewRename"}));
         const QString first = path("歌曲/Hello, World-歌手.mp3"), second = path("歌曲/Other-Singer.mp3");
         QCOMPARE(readFile(first), tagged("Hello, World", "歌手"));
@@ -221,6 +222,48 @@ private slots:
         reset();
         start();
         QVERIFY(!item("更名前预览")->isChecked());
+    }
+
+    // 替换不允许的字符 and 歌词文件随歌曲更名 are 选项 items saved under [更名]: with the preview
+    // off, a title holding "/" gets its look-alike and the lyric file stays. The preview opens
+    // on the same choices, and a change made in its boxes is saved and shown by the items.
+    void theRenameChoicesComeFromTheMenu() {
+        writeFile(path("a.mp3"), tagged("AC/DC", "Band"));
+        writeFile(path("a.lrc"), "[ti:AC/DC]");
+        writeFile(path("b.mp3"), tagged("B/C", "D"));
+        QVERIFY(QDir(dir_.path()).mkdir(q("选择")));
+        MainWindow& w = start({path("a.mp3").toStdString(), path("b.mp3").toStdString()});
+        w.fileList().setChecked(0, true);
+        QVERIFY(!item("替换不允许的字符")->isChecked());
+        QVERIFY(item("歌词文件随歌曲更名")->isChecked());
+        item("更名前预览")->trigger();
+        item("替换不允许的字符")->trigger();
+        item("歌词文件随歌曲更名")->trigger();
+        QCOMPARE(readFile(path("Quorvel.ini")), std::string("[更名]\n预览=0\n替换不允许的字符=1\n歌词文件随歌曲更名=0\n"));
+        dialogScript_.browseFolderAnswers = {path("选择").toStdString()};
+        item("MP3更名")->trigger();
+        QCOMPARE(status(), q("更名结束！1个文件成功，0个文件失败！"));
+        QCOMPARE(readFile(path("选择/AC／DC-Band.mp3")), tagged("AC/DC", "Band"));
+        QVERIFY(QFile::exists(path("a.lrc")));
+
+        item("更名前预览")->trigger();
+        w.fileList().setChecked(0, false);
+        w.fileList().setChecked(1, true);
+        dialogScript_.browseFolderAnswers = {path("选择").toStdString()};
+        dialogScript_.previewAnswers = {{false, RenameChoices{false, true}}};
+        item("MP3更名")->trigger();
+        QCOMPARE(status(), q("已取消更名。"));
+        QCOMPARE(dialogScript_.previewed.size(), std::size_t(2));
+        QCOMPARE(dialogScript_.previewed[0][0].target, path("选择/B／C-D.mp3").toStdString());
+        QCOMPARE(dialogScript_.previewed[1][0].error, int(kForbiddenName));
+        QVERIFY(!item("替换不允许的字符")->isChecked());
+        QVERIFY(item("歌词文件随歌曲更名")->isChecked());
+        QCOMPARE(readFile(path("Quorvel.ini")), std::string("[更名]\n预览=1\n替换不允许的字符=0\n歌词文件随歌曲更名=1\n"));
+
+        reset();
+        start();
+        QVERIFY(!item("替换不允许的字符")->isChecked());
+        QVERIFY(item("歌词文件随歌曲更名")->isChecked());
     }
 
     // Tags in 8-bit slots are read in the legacy code page chosen under 选项, for the preview

@@ -18,7 +18,9 @@ public:
         return script_.askText(prompt, title);
     }
     bool askYesNo(const std::string& text, const std::string& title) override { return script_.askYesNo(text, title); }
-    std::string browseFolder(const std::string& prompt) override { return script_.browseFolder(prompt); }
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override {
+        return script_.browseFolder(prompt, startFolder);
+    }
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {
         return script_.chooseFile(filter, startFolder);
     }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHoverEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -212,6 +213,45 @@ private slots:
             QVERIFY2(contrast(colour(p.control, p.text), colour(p.underneath, p.background)) >= 4.5, p.control);
         for (const char* onWindow : {"标签1", "标签2", "选择框1", "单选框1"})
             QVERIFY2(contrast(colour(onWindow, QPalette::WindowText), window) >= 3.0, onWindow);
+
+        // A tick shows on a plain, a hovered and a selected row (each of its own colour): the
+        // pixels that tell a ticked box from an unticked one stand out 3:1 against the row.
+        window_->fileList().append("/音乐/歌曲0.lrc");
+        window_->fileList().append("/音乐/歌曲1.lrc");
+        window_->fileList().append("/音乐/歌曲2.lrc");
+        auto* view = child<QListView>("选择列表框1");
+        QTRY_COMPARE(view->model()->rowCount(), 3);
+        view->setCurrentIndex(view->model()->index(2, 0));
+        const QRect hovered = view->visualRect(view->model()->index(1, 0));
+        QHoverEvent hover(QEvent::HoverMove, hovered.center(), view->viewport()->mapToGlobal(hovered.center()),
+                          QPointF(-1, -1));
+        QApplication::sendEvent(view->viewport(), &hover);
+        const char* states[] = {"plain", "hovered", "selected"};
+        QList<QRgb> backgrounds;
+        for (int row = 0; row < 3; ++row) {
+            const QRect rect = view->visualRect(view->model()->index(row, 0));
+            const auto rowImage = [&](bool ticked) {
+                window_->fileList().setChecked(row, ticked);
+                QTest::qWait(0);
+                return view->viewport()->grab(rect).toImage();
+            };
+            const QImage off = rowImage(false), on = rowImage(true);
+            rowImage(false);
+            const QColor background = on.pixelColor(on.width() - 3, on.height() / 2);
+            QVERIFY2(!backgrounds.contains(background.rgb()), states[row]);
+            backgrounds << background.rgb();
+            int differing = 0, standing = 0;
+            for (int y = 0; y < on.height(); ++y)
+                for (int x = 0; x < std::min(on.width(), 40); ++x) {
+                    if (on.pixel(x, y) == off.pixel(x, y)) continue;
+                    ++differing;
+                    standing += contrast(on.pixelColor(x, y), background) >= 3.0 ? 1 : 0;
+                }
+            QVERIFY2(standing >= 16, qPrintable(QStringLiteral("%1 row: %2 of %3 differing pixels stand out")
+                                                     .arg(QString::fromLatin1(states[row]))
+                                                     .arg(standing)
+                                                     .arg(differing)));
+        }
     }
 };
 

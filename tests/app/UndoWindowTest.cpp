@@ -58,11 +58,13 @@ private slots:
 
         insertInto({0, 1, 2}, "new\n");
         QVERIFY(openedUndoItem()->isEnabled());
-        QCOMPARE(undoItem()->statusTip(), q("撤销：加入内容（3个文件）"));
+        const QString tip = q("撤销：加入内容（") + dir_.path() + q("：a.txt、b.txt、c.txt，共3个文件）");
+        QCOMPARE(undoItem()->statusTip(), tip);
+        QCOMPARE(undoItem()->toolTip(), tip);
         // Hovered, the tip takes the status line; gone, the status comes back.
-        QStatusTipEvent tip(undoItem()->statusTip());
-        QCoreApplication::sendEvent(w.menuBar(), &tip);
-        QCOMPARE(child<QStatusBar>("状态条1")->currentMessage(), q("撤销：加入内容（3个文件）"));
+        QStatusTipEvent hovered(undoItem()->statusTip());
+        QCoreApplication::sendEvent(w.menuBar(), &hovered);
+        QCOMPARE(child<QStatusBar>("状态条1")->currentMessage(), tip);
         QStatusTipEvent gone{QString()};
         QCoreApplication::sendEvent(w.menuBar(), &gone);
         QCOMPARE(child<QStatusBar>("状态条1")->currentMessage(), QString());
@@ -81,7 +83,8 @@ private slots:
         QCOMPARE(dialogScript_.calls.size(), std::size_t{1});
         const QString asked = q(dialogScript_.calls[0].c_str());
         QVERIFY2(asked.startsWith(q("askYesNo:撤销上次操作|要撤销 ")), qPrintable(asked));
-        QVERIFY2(asked.endsWith(q(" 的加入内容（3个文件）吗？")), qPrintable(asked));
+        QVERIFY2(asked.endsWith(q(" 的加入内容吗？\n位置：") + dir_.path() + q("\n文件：a.txt、b.txt、c.txt，共3个文件")),
+                 qPrintable(asked));
         QCOMPARE(status(), q("撤销完成！1个文件失败！"));
         QCOMPARE(test::readFile(path("a.txt")), std::string("old\n"));
         QCOMPARE(test::readFile(path("c.txt")), std::string("old\n"));
@@ -104,13 +107,13 @@ private slots:
         dialogScript_.browseFolderAnswers = {path("out").toStdString()};
         item("移动选中文件到")->trigger();
         QCOMPARE(w.fileList().textAt(0), path("out/a.txt").toStdString());
-        QCOMPARE(openedUndoItem()->statusTip(), q("撤销：移动文件（1个文件）"));
+        QCOMPARE(openedUndoItem()->statusTip(), q("撤销：移动文件（") + path("out") + q("：a.txt，共1个文件）"));
 
         dialogScript_.yesNoAnswers = {true, true};
         undoItem()->trigger();
         QCOMPARE(status(), q("撤销完成！"));
         QCOMPARE(w.fileList().textAt(0), path("a.txt").toStdString());
-        QCOMPARE(openedUndoItem()->statusTip(), q("撤销：加入内容（1个文件）"));
+        QCOMPARE(openedUndoItem()->statusTip(), q("撤销：加入内容（") + dir_.path() + q("：a.txt，共1个文件）"));
         undoItem()->trigger();
         QCOMPARE(status(), q("撤销完成！"));
         QCOMPARE(test::readFile(path("a.txt")), std::string("old\n"));

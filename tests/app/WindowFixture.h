@@ -56,6 +56,7 @@ public:
     RecordingDesktop desktop_;
     PosixFileSystem files_;
     FileSystem* fileSystem_ = &files_;  // what the window's commands use; a test may swap it
+    DesktopPort* desktopPort_ = &desktop_;  // the same for the desktop
     std::unique_ptr<MainWindow> window_;
 
     MainWindow& start(std::vector<std::string> arguments = {}) {
@@ -63,7 +64,7 @@ public:
         startup.programDir = dir_.path().toStdString();
         startup.userConfigDir = dir_.path().toStdString() + "/config";
         startup.arguments = std::move(arguments);
-        window_ = std::make_unique<MainWindow>(startup, Services{*fileSystem_, desktop_});
+        window_ = std::make_unique<MainWindow>(startup, Services{*fileSystem_, *desktopPort_});
         window_->feedback().setDialogs(std::make_unique<ScriptedDialogs>(dialogScript_));
         window_->feedback().setPumpInterval(0);
         window_->show();
@@ -73,6 +74,7 @@ public:
     void reset() {
         window_.reset();
         fileSystem_ = &files_;
+        desktopPort_ = &desktop_;
         dialogScript_ = RecordingFeedback();
         desktop_ = RecordingDesktop();
     }

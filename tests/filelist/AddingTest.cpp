@@ -64,8 +64,8 @@ TEST_F(AddingCommands, AddFileAppendsTheChosenFileAndOpensWhereTheLastCameFrom) 
     adding.addFile();
     EXPECT_THAT(texts(), ElementsAre("/music/a b.lrc", "/texts/t.txt"));
     EXPECT_THAT(feedback.calls, ElementsAre("chooseFile:" + std::string(kAddFileFilter),
-                                            "chooseFile:" + std::string(kAddFileFilter) + "|/music/",
-                                            "chooseFile:" + std::string(kAddFileFilter) + "|/music/"));
+                                            "chooseFile:" + std::string(kAddFileFilter) + "|/music",
+                                            "chooseFile:" + std::string(kAddFileFilter) + "|/music"));
     EXPECT_EQ(selection.calls, plus(kEnabled, {"hint hidden"}));
 }
 

@@ -1,5 +1,6 @@
 #include "Maintenance.h"
 
+#include "ClipboardList.h"
 #include "FailingFileSystem.h"
 #include "FileFailure.h"
 #include "ListTexts.h"
@@ -8,6 +9,7 @@
 #include "RecordingSelection.h"
 #include "RunTracker.h"
 #include "TempDir.h"
+#include "WorkingFolder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,17 +94,29 @@ TEST_F(ListCommands, RemoveTickedSurvivesAListClearedUnderIt) {
     EXPECT_THAT(feedback.calls, ElementsAre("show:3", "step", "hide", "status:已成功将选中文件从列表里移除。"));
 }
 
+// The closing status counts what went and what failed; the failed files are named in list
+// order although the delete walks the list from its end.
 TEST_F(ListCommands, DeleteMovesToTheTrashAndKeepsWhatFailed) {
     const std::string a = file("a"), b = file("b", false), c = file("c"), d = file("d");
-    desktop.trash = [&](const std::string& path) { return path == c ? EACCES : files.remove(path); };
+    desktop.trash = [&](const std::string& path) {
+        return path == c ? EACCES : path == a ? EROFS : files.remove(path);
+    };
     commands.deleteChecked();
     // The volume is asked about once, before the first file goes.
     EXPECT_THAT(desktop.calls, ElementsAre("hasTrash:" + a, "trash:" + d, "trash:" + c, "trash:" + a));
-    EXPECT_THAT(texts(), ElementsAre(b, c + "+"));
-    EXPECT_FALSE(test::exists(a));
+    EXPECT_THAT(texts(), ElementsAre(a + "+", b, c + "+"));
+    EXPECT_FALSE(test::exists(d));
     EXPECT_TRUE(test::exists(c));
-    EXPECT_THAT(feedback.calls, ElementsAre("show:3", "step", "step", "step", "hide", "status:已成功将选中文件删除。1个文件失败！",
-                                            "details:失败的文件：\n" + c + "：没有权限"));
+    EXPECT_THAT(feedback.calls,
+                ElementsAre("show:3", "step", "step", "step", "hide", "status:已将1个选中文件删除。2个文件失败！",
+                            "details:失败的文件：\n" + a + "：只读文件系统\n" + c + "：没有权限"));
+    ASSERT_EQ(feedback.handedOver.failures.size(), 2u);
+    EXPECT_EQ(feedback.handedOver.failures[0].path, a);
+
+    list.clear();
+    file("e");
+    commands.deleteChecked();
+    EXPECT_EQ(feedback.lastStatus(), "已成功将选中文件删除。");
 }
 
 // Before the first delete the ticked files on volumes without a trash are counted, each
@@ -121,12 +135,12 @@ TEST_F(ListCommands, DeleteCountsTheFilesWithoutATrashBeforeAsking) {
     const std::string counted = "askYesNo:删除文件|2 个文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
     const std::string unforeseen = "askYesNo:删除文件|有些文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
     const Case cases[] = {
-        {"agreed", false, false, {true}, {counted}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
-        {"declined", false, false, {false}, {counted}, {"a", "b", "c"}, "已成功将选中文件删除。4个文件失败！"},
-        {"every volume has a trash", true, false, {}, {}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
+        {"agreed", false, false, {true}, {counted}, {"c"}, "已将3个选中文件删除。2个文件失败！"},
+        {"declined", false, false, {false}, {counted}, {"a", "b", "c"}, "已将1个选中文件删除。4个文件失败！"},
+        {"every volume has a trash", true, false, {}, {}, {"c"}, "已将3个选中文件删除。2个文件失败！"},
         {"agreed, then a refusal not counted", false, true, {true, false}, {counted, unforeseen}, {"c", "d"},
-         "已成功将选中文件删除。3个文件失败！"},
-        {"agreed to both", false, true, {true, true}, {counted, unforeseen}, {"c"}, "已成功将选中文件删除。2个文件失败！"},
+         "已将2个选中文件删除。3个文件失败！"},
+        {"agreed to both", false, true, {true, true}, {counted, unforeseen}, {"c"}, "已将3个选中文件删除。2个文件失败！"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,7 +209,7 @@ TEST_F(ListCommands, DeleteWithoutATrashAsksOnceBeforeDeletingForGood) {
             EXPECT_EQ(feedback.lastStatus(), "已成功将选中文件删除。");
         } else {
             EXPECT_THAT(texts(), ElementsAre(a + "+", c + "+"));
-            EXPECT_EQ(feedback.lastStatus(), "已成功将选中文件删除。2个文件失败！");
+            EXPECT_EQ(feedback.lastStatus(), "已将1个选中文件删除。2个文件失败！");
         }
     }
 }
@@ -293,8 +307,9 @@ TEST_F(ListCommands, CountShowsTheNumberOfEntries) {
     EXPECT_THAT(feedback.calls, ElementsAre("message:文件数：|列表中的文件数为：0|info", "message:文件数：|列表中的文件数为：2|info"));
 }
 
+// As text one path per line, and as the text/uri-list of the same files (absolute).
 TEST_F(ListCommands, CopyListPutsTheTickedPathsOnePerLine) {
-    fill({"a", "b", "c"});
+    fill({"a", "b", "/x/c d"});
     commands.copyList();
     EXPECT_THAT(desktop.calls, IsEmpty());
     EXPECT_THAT(feedback.calls, IsEmpty());
@@ -302,7 +317,9 @@ TEST_F(ListCommands, CopyListPutsTheTickedPathsOnePerLine) {
     list.setChecked(0, true);
     list.setChecked(2, true);
     commands.copyList();
-    EXPECT_EQ(desktop.clipboard, "a\nc\n");
+    EXPECT_EQ(desktop.clipboard, "a\n/x/c d\n");
+    ASSERT_TRUE(desktop.clipboardUris);
+    EXPECT_THAT(localPathsOfUriList(*desktop.clipboardUris), ElementsAre(workingFolder() + "/a", "/x/c d"));
     EXPECT_THAT(feedback.calls, ElementsAre("status:正在复制...", "status:正在复制...", "status:正在复制...",
                                             "status:复制列表成功！"));
 }

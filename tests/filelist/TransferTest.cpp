@@ -1,6 +1,7 @@
 #include "Transfer.h"
 
 #include "FailingFileSystem.h"
+#include "FolderSettings.h"
 #include "ListTexts.h"
 #include "RecordingFeedback.h"
 #include "TempDir.h"
@@ -59,7 +60,36 @@ TEST_F(CopyAndMove, ACancelledFolderChoiceChangesNothing) {
     transfer.copyChecked();
     EXPECT_THAT(feedback.calls, ElementsAre("browseFolder:移动到", "hide", "browseFolder:复制到", "hide"));
     EXPECT_THAT(texts(), ElementsAre(a));
-    EXPECT_TRUE(files.calls.empty());
+    // Only the folder the dialog opens in was looked at.
+    EXPECT_THAT(files.calls, ElementsAre("stat:" + (dir / "src"), "stat:" + (dir / "src")));
+}
+
+// The folder dialog opens in the folder of the first ticked entry; where that folder is gone
+// (or the entry names none), in the folder last chosen, which the settings file keeps.
+TEST_F(CopyAndMove, TheDialogOpensWhereTheFirstTickedEntryLiesElseWhereTheLastWent) {
+    const std::string settings = dir / "Quorvel.ini";
+    LastFolder folders(settings);
+    folders.load();
+    transfer.rememberFoldersIn(folders);
+    file("other/b.txt", false);
+    const std::string a = file("src/a.txt");
+    feedback.browseFolderAnswers = {"", dir / "out"};
+    transfer.copyChecked();
+    transfer.copyChecked();
+    list.clear();
+    list.append(dir / "gone/x.txt");
+    list.append(dir / "src/a.txt");
+    for (int i = 0; i < 2; ++i) list.setChecked(i, true);
+    transfer.copyChecked();
+    list.clear();
+    list.append("bare.txt");
+    list.setChecked(0, true);
+    transfer.moveChecked();
+    EXPECT_THAT(feedback.browseFolderStarts, ElementsAre(dir / "src", dir / "src", dir / "out", dir / "out"));
+
+    LastFolder later(settings);
+    later.load();
+    EXPECT_EQ(later.folder(), dir / "out");
 }
 
 TEST_F(CopyAndMove, MoveTakesTheTickedFilesAndTheListFollows) {

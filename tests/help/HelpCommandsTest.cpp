@@ -130,6 +130,41 @@ TEST(OpenInstructions, AMissingFileIsNamedInTheMessage) {
     }
 }
 
+// Where no program of the desktop opens the page, the viewer shows it (written out first when
+// missing); where the viewer cannot start either, the user is told.
+TEST(HelpCommands, PagesNoProgramOpensGoToTheViewer) {
+    TempDir dir;
+    const std::string folder = dir / "程序 目录";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    writeFile(folder + "/使用方法.txt", "说明");
+    writeFile(folder + "/使用方法.html", "<p>page</p>");
+    HelpFixture f(folder);
+    f.desktop.opens = false;
+    f.help.openInstructions();
+    f.help.setHomepageAddress("");
+    f.help.visitHomepage();
+    f.help.setHomepageAddress("https://example.org/quorvel/");
+    f.help.visitHomepage();
+    const std::string viewer = folder + "/推荐";
+    EXPECT_THAT(f.desktop.calls,
+                ElementsAre("openDocument:" + folder + "/使用方法.txt", "start:" + viewer + " --page " + folder + "/使用方法.txt",
+                            "openDocument:" + folder + "/使用方法.html", "start:" + viewer + " --page " + folder + "/使用方法.html",
+                            "openAddress:https://example.org/quorvel/",
+                            "start:" + viewer + " --page https://example.org/quorvel/"));
+    EXPECT_EQ(readFile(viewer), std::string(HelpFixture::kImage));
+    EXPECT_THAT(f.feedback.calls, IsEmpty());
+
+    f.desktop = RecordingDesktop();
+    f.desktop.opens = false;
+    f.desktop.starts = false;
+    f.help.visitHomepage();
+    f.help.openInstructions();
+    EXPECT_THAT(f.feedback.calls,
+                ElementsAre("message:访问主页|没有可以打开此页面的程序，程序自带的查看器也无法启动：\nhttps://example.org/quorvel/|info",
+                            "message:使用说明|没有可以打开此页面的程序，程序自带的查看器也无法启动：\n" + folder +
+                                "/使用方法.txt|info"));
+}
+
 TEST(HelpCommands, HomepageAndMonitorGoToTheDesktop) {
     TempDir dir;
     HelpFixture f(dir.path());

@@ -379,7 +379,7 @@ TEST_F(BeforeImageFolder, ATestKindTakesItsFilesBackFromTheirImages) {
     writeFile(c, "");
     removeAll();
     ASSERT_EQ(tested.list().batches.at(0).kind, kRemoveKind);
-    EXPECT_THAT(undoQuestion(tested.list().batches[0], table.kinds()), HasSubstr(" 的删除（测试）（3个文件）吗？"));
+    EXPECT_EQ(undoTip(tested.list().batches[0], table.kinds()), "撤销：删除（测试）（3个文件）");
     writeFile(c, "took the name");
     undo.run();
     EXPECT_EQ(readFile(a), bytesA);

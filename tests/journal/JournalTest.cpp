@@ -718,7 +718,7 @@ TEST_F(Recovery, MoveCopyAndDeleteLeaveAnUnsettledFileAlone) {
     transfer.moveChecked();
     transfer.copyChecked();
     maintenance.deleteChecked();
-    for (const char* closing : {"已将选中文件移动到指定位置。", "已将选中文件复制到指定位置。", "已成功将选中文件删除。"})
+    for (const char* closing : {"已将选中文件移动到指定位置。", "已将选中文件复制到指定位置。", "已将0个选中文件删除。"})
         EXPECT_EQ(feedback.count(std::string("status:") + closing + "1个文件失败！"), 1) << closing;
     EXPECT_EQ(feedback.count("details:失败的文件：\n" + path + "：上次加入未完成"), 3);
     for (const std::string& call : desktop.calls) EXPECT_FALSE(call.starts_with("trash:")) << call;

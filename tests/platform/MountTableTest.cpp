@@ -44,6 +44,36 @@ TEST(MountTable, VolumesLeaveOutKernelFileSystemsAndHiddenMounts) {
     EXPECT_EQ(types[1], "xfs");  // the later mount on /home hides the earlier one
 }
 
+// Disks, USB sticks and shares stay; system and memory file systems, images and what lies
+// under the system's own folders go. A volume without a label is named by its source.
+TEST(MountTable, VolumesAreWhatPeopleKeepFilesOn) {
+    const std::vector<Mount> mounts = {{"/", "ext4", "/dev/nvme0n1p2"},
+                                       {"/boot", "ext4", "/dev/nvme0n1p1"},
+                                       {"/boot/efi", "vfat", "/dev/nvme0n1p3"},
+                                       {"/run", "tmpfs", "tmpfs"},
+                                       {"/run/user/1000/gvfs", "fuse.gvfsd-fuse", "gvfsd-fuse"},
+                                       {"/run/media/u/STICK", "exfat", "/dev/sdc1"},
+                                       {"/media", "tmpfs", "tmpfs"},
+                                       {"/media/u/U盘", "vfat", "/dev/sdb1"},
+                                       {"/snap/firefox/3026", "squashfs", "/dev/loop5"},
+                                       {"/tmp/.mount_appXYZ", "fuse.appimagefuse", "app.AppImage"},
+                                       {"/var/lib/lxcfs", "fuse.lxcfs", "lxcfs"},
+                                       {"/mnt/nas", "nfs4", "nas:/music"},
+                                       {"/mnt/smb", "cifs", "//nas/music"},
+                                       {"/home/u/remote", "fuse.sshfs", "u@host:/srv"},
+                                       {"/srv/data", "btrfs", "/dev/mapper/luks-1234"}};
+    std::vector<std::string> points, names;
+    for (const Mount& m : searchableVolumes(mounts)) {
+        points.push_back(m.point);
+        names.push_back(volumeName(m));
+    }
+    EXPECT_THAT(points, ElementsAre("/", "/home/u/remote", "/media/u/U盘", "/mnt/nas", "/mnt/smb", "/run/media/u/STICK",
+                                    "/srv/data"));
+    EXPECT_THAT(names, ElementsAre("nvme0n1p2", "u@host:/srv", "sdb1", "nas:/music", "//nas/music", "sdc1", "luks-1234"));
+    EXPECT_TRUE(isNetworkFileSystem("cifs"));
+    EXPECT_FALSE(isNetworkFileSystem("ext4"));
+}
+
 TEST(MountTable, MountPointsInsideARoot) {
     const std::vector<Mount> mounts = parseMountInfo(kMountInfo);
     EXPECT_THAT(mountPointsInside(mounts, "/home"), UnorderedElementsAre("/home/snap"));

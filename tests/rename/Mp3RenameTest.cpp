@@ -627,11 +627,37 @@ TEST_F(Mp3Rename, TagsAreReadOnceForThePreviewAndTheRun) {
     EXPECT_EQ(feedback.previewed[1][1].target, dir / "out/Why？-Two.mp3");
     EXPECT_EQ(readFile(dir / "out/Song-One.mp3"), tagged("Other", "Name"));
     EXPECT_THAT(texts(), ElementsAre(dir / "out/Song-One.mp3", dir / "out/Why？-Two.mp3"));
-    // Reading, then moving: the counter runs twice.
+    // The counter shows with the first move, not behind the preview.
     EXPECT_THAT(feedback.calls,
-                ElementsAre("show:2", "status:正在更名，这个过程可能会要几分钟，请耐心等待。", "browseFolder:请选择目录：",
-                            "step", "step", "previewRename", "hide", "show:2", "step", "step", "hide",
+                ElementsAre("status:正在更名，这个过程可能会要几分钟，请耐心等待。", "browseFolder:请选择目录：",
+                            "previewRename", "show:2", "step", "step", "hide",
                             "status:更名结束！2个文件成功，0个文件失败！"));
+}
+
+// Each menu run asks for its choices, with a preview or without; the preview opens on them,
+// and a change made there is told and kept for the run.
+TEST_F(Mp3Rename, ThePreviewAndARunWithoutShareTheChoices) {
+    file("src/a.mp3", tagged("AC/DC", "Band"));
+    RenameChoices saved{true, true};
+    int asked = 0;
+    rename.choicesOfRun = [&] {
+        ++asked;
+        return saved;
+    };
+    std::vector<RenameChoices> told;
+    rename.choicesChanged = [&](const RenameChoices& chosen) { told.push_back(chosen); };
+    EXPECT_EQ(runInto(dir / "out"), "更名结束！1个文件成功，0个文件失败！");
+    EXPECT_EQ(readFile(dir / "out/AC／DC-Band.mp3"), tagged("AC/DC", "Band"));
+
+    ASSERT_EQ(::mkdir((dir / "again").c_str(), 0755), 0);
+    EXPECT_EQ(previewInto(dir / "again", {true, RenameChoices{false, true}}), "更名结束！0个文件成功，1个文件失败！");
+    ASSERT_EQ(feedback.previewed.size(), 2u);
+    EXPECT_EQ(feedback.previewed[0][0].target, dir / "again/AC／DC-Band.mp3");
+    EXPECT_EQ(feedback.previewed[1][0].error, kForbiddenName);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], (RenameChoices{false, true}));
+    EXPECT_EQ(rename.choices(), (RenameChoices{false, true}));
+    EXPECT_EQ(asked, 2);
 }
 
 // 取消 moves nothing, hides the counter and says so.
@@ -641,9 +667,8 @@ TEST_F(Mp3Rename, CancelInThePreviewMovesNothing) {
     writeFile(lyric, "[ti:Alpha]");
     const auto before = test::folderContents(dir.path());
     EXPECT_EQ(previewInto(dir / "out", {false, RenameChoices{true, true}}), "已取消更名。");
-    EXPECT_THAT(feedback.calls, ElementsAre("show:1", "status:正在更名，这个过程可能会要几分钟，请耐心等待。",
-                                            "browseFolder:请选择目录：", "step", "previewRename", "hide",
-                                            "status:已取消更名。"));
+    EXPECT_THAT(feedback.calls, ElementsAre("status:正在更名，这个过程可能会要几分钟，请耐心等待。",
+                                            "browseFolder:请选择目录：", "previewRename", "hide", "status:已取消更名。"));
     EXPECT_EQ(feedback.previewed[0].size(), 2u);
     EXPECT_EQ(test::folderContents(dir.path()), before);
     EXPECT_THAT(texts(), ElementsAre(a));

@@ -36,5 +36,29 @@ TEST(RenameSettings, PreviewIsOnUnlessTheFileSaysZero) {
     EXPECT_EQ(readFile(path), "[皮肤]\n值=black.she\n[更名]\n预览=1\n");
 }
 
+// 替换不允许的字符 off unless the file says 1, 歌词文件随歌曲更名 on unless it says 0; a change
+// writes only its own key.
+TEST(RenameSettings, TheTwoChoicesAreReadAndSavedApart) {
+    TempDir dir;
+    const std::string path = dir / "Quorvel.ini";
+    EXPECT_EQ(readRenameChoices(path), (RenameChoices{false, true}));
+    writeFile(path, "[更名]\n替换不允许的字符=yes\n歌词文件随歌曲更名=no\n");
+    EXPECT_EQ(readRenameChoices(path), (RenameChoices{false, true}));
+    writeFile(path, "[更名]\n预览=0\n替换不允许的字符=1\n歌词文件随歌曲更名=0\n");
+    EXPECT_EQ(readRenameChoices(path), (RenameChoices{true, false}));
+
+    writeFile(path, "[更名]\n预览=0\n");
+    RenameOptions options(path);
+    options.load();
+    options.setChoices({true, true});
+    EXPECT_EQ(readFile(path), "[更名]\n预览=0\n替换不允许的字符=1\n");
+    options.setChoices({true, false});
+    EXPECT_EQ(readFile(path), "[更名]\n预览=0\n替换不允许的字符=1\n歌词文件随歌曲更名=0\n");
+    RenameOptions later(path);
+    later.load();
+    EXPECT_EQ(later.choices(), (RenameChoices{true, false}));
+    EXPECT_FALSE(later.preview());
+}
+
 }  // namespace
 }  // namespace quorvel

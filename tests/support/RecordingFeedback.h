@@ -42,8 +42,11 @@ public:
         calls.push_back("askYesNo:" + title + "|" + text);
         return pop(yesNoAnswers, false);
     }
-    std::string browseFolder(const std::string& prompt) override {
+    // Where each folder dialog was to open, apart from calls.
+    std::vector<std::string> browseFolderStarts;
+    std::string browseFolder(const std::string& prompt, const std::string& startFolder) override {
         calls.push_back("browseFolder:" + prompt);
+        browseFolderStarts.push_back(startFolder);
         return pop(browseFolderAnswers, std::string());
     }
     DialogAnswer chooseFile(const std::string& filter, const std::string& startFolder) override {

@@ -370,6 +370,7 @@ TEST_F(RoundTrip, EachUndoTakesTheNextBatchBackAndADryRunNone) {
     EXPECT_EQ(told[0].error, 0);
     ASSERT_TRUE(undo.next());
     EXPECT_EQ(undoTip(*undo.next()), "撤销：加入内容（1个文件）");
+    EXPECT_EQ(undo.tipFor(*undo.next()), "撤销：加入内容（" + dir.path() + "/src：a.txt，共1个文件）");
     runUndo();
     EXPECT_EQ(readFile(src("a.txt")), "1a.txt\n");
     runUndo();
@@ -471,12 +472,66 @@ TEST_F(RoundTrip, TheQuestionNamesTheBatchAndNoChangesNothing) {
     feedback.calls.clear();
     undo.askAndRun();
     ASSERT_EQ(feedback.calls.size(), 1u);
-    EXPECT_THAT(feedback.calls[0], ::testing::StartsWith("askYesNo:撤销上次操作|要撤销 "));
-    EXPECT_THAT(feedback.calls[0], ::testing::EndsWith(" 的加入内容（2个文件）吗？"));
+    const BatchSummary batch = history.list().batches[0];
+    EXPECT_EQ(feedback.calls[0], "askYesNo:撤销上次操作|要撤销 " + batchTimeText(batch.started) + " 的加入内容吗？\n位置：" +
+                                     dir.path() + "/src\n文件：a.txt、b.txt，共2个文件");
     EXPECT_EQ(readFile(src("a.txt")), "Ta.txt\n");
     EXPECT_EQ(groupedCount(1234), "1,234");
     EXPECT_EQ(groupedCount(1234567), "1,234,567");
     EXPECT_EQ(groupedCount(999), "999");
+}
+
+HistoryEntry entry(HistoryEntry::Type type, std::string path, std::string to = {}) {
+    HistoryEntry e;
+    e.type = type;
+    e.path = std::move(path);
+    e.to = std::move(to);
+    return e;
+}
+
+// The question and the tip name the folder the files left to undo are in now (or how many
+// folders) and the first three of them, in the batch's order, with their count.
+TEST(UndoTexts, NameTheFolderAndTheFirstFilesLeft) {
+    using T = HistoryEntry::Type;
+    struct Case {
+        const char* name;
+        BatchKind kind;
+        std::vector<HistoryEntry> entries;
+        std::uint64_t handled;
+        std::string where, files;
+    };
+    const Case cases[] = {
+        {"a move: where the files are now", BatchKind::Move,
+         {entry(T::Moved, "/old/a.mp3", "/新/a.mp3"), entry(T::Moved, "/old/b.mp3", "/新/b.mp3"),
+          entry(T::Moved, "/old/c.mp3", "/新/c.mp3"), entry(T::Moved, "/old/d.mp3", "/新/d.mp3"),
+          entry(T::Moved, "/old/e.mp3", "/新/e.mp3")},
+         0, "/新", "a.mp3、b.mp3、c.mp3 等5个文件"},
+        {"two folders", BatchKind::Insertion, {entry(T::Inserted, "/a/x.txt"), entry(T::Inserted, "/b/y.txt")}, 0,
+         "2个文件夹", "x.txt、y.txt，共2个文件"},
+        {"the newest already undone", BatchKind::Copy,
+         {entry(T::Copied, "/s/1", "/d/1"), entry(T::Copied, "/s/2", "/d/2"), entry(T::Copied, "/s/3", "/d/3"),
+          entry(T::Copied, "/s/4", "/d/4")},
+         1, "/d", "1、2、3，共3个文件"},
+        {"trashed and deleted: where they were", BatchKind::Delete,
+         {entry(T::Trashed, "/home/歌.lrc"), entry(T::DeletedForGood, "/home/词.lrc")}, 0, "/home",
+         "歌.lrc、词.lrc，共2个文件"},
+        {"at the root", BatchKind::Rename, {entry(T::Moved, "/a.mp3", "/x-y.mp3")}, 0, "/", "x-y.mp3，共1个文件"},
+    };
+    test::RecordingFeedback feedback;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchContent content;
+        content.summary.kind = c.kind;
+        content.summary.started = 1'700'000'000;
+        content.summary.files = c.entries.size();
+        content.summary.handled = c.handled;
+        content.entries = c.entries;
+        const UndoScope scope = undoScope(content, feedback);
+        const std::string kind = batchKindText(c.kind);
+        EXPECT_EQ(undoQuestion(content.summary, scope), "要撤销 " + batchTimeText(1'700'000'000) + " 的" + kind +
+                                                            "吗？\n位置：" + c.where + "\n文件：" + c.files);
+        EXPECT_EQ(undoTip(content.summary, scope), "撤销：" + kind + "（" + c.where + "：" + c.files + "）");
+    }
 }
 
 }  // namespace

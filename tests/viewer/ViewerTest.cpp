@@ -1,8 +1,10 @@
 #include "BuildPaths.h"
+#include "PageWindow.h"
 #include "RecommendWindow.h"
 #include "ViewerSetup.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QSignalSpy>
@@ -12,6 +14,7 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
+#include <QWebEngineView>
 #include <QtTest>
 
 #include <map>
@@ -221,6 +224,32 @@ private slots:
         QVERIFY2(second.body.contains(QStringLiteral("<h1>Heading</h1>")), qPrintable(second.body));
         QCOMPARE(second.title, QStringLiteral("Page"));
         QCOMPARE(shown.count(), 0);
+    }
+
+    // "--page": the page whole, a UTF-8 text (the instructions) in Chinese; the caption is the
+    // page's title, else the file's name.
+    void aPageIsShownAsItIs() {
+        const QString text = q("使用方法\n1. 在列表里勾选文件。\n");
+        QFile file(dir_.filePath(q("使用方法.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(text.toUtf8()) > 0);
+        file.close();
+        PageWindow window(pageAddress(file.fileName()));
+        QSignalSpy loaded(&window, &PageWindow::loaded);
+        window.show();
+        QVERIFY(loaded.wait(kLoadTimeoutMs));
+        QCOMPARE(loaded.at(0).at(0).toBool(), true);
+        QCOMPARE(evaluate(window.view()->page(), QStringLiteral("document.body.innerText")).toString(), text);
+        QTRY_COMPARE(window.windowTitle(), q("使用方法.txt"));
+
+        PageWindow html(QUrl(fileAddress("page.html", kTwoParagraphs)));
+        QSignalSpy htmlLoaded(&html, &PageWindow::loaded);
+        QVERIFY(htmlLoaded.wait(kLoadTimeoutMs));
+        QTRY_COMPARE(html.windowTitle(), QStringLiteral("Page"));
+        QVERIFY(documentOf(html.view()->page()).body.contains(QStringLiteral("<h1>Heading</h1>")));
+
+        QCOMPARE(pageAddress(QStringLiteral("https://example.org/a b")), QUrl(QStringLiteral("https://example.org/a b")));
+        QCOMPARE(pageAddress(q("/程序/使用方法.html")), QUrl::fromLocalFile(q("/程序/使用方法.html")));
+        QCOMPARE(pageAddress(q("说明.txt")), QUrl::fromLocalFile(QDir::current().absoluteFilePath(q("说明.txt"))));
     }
 
     void addressComesFromTheEnvironmentFirst() {

@@ -1,10 +1,12 @@
 #include "OptionsMenu.h"
 
 #include "Adding.h"
+#include "FailureDialog.h"
 #include "HelpCommands.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Mp3Rename.h"
+#include "RenamePreviewDialog.h"
 #include "RenameSettings.h"
 #include "SkinCommand.h"
 #include "TextSettings.h"
@@ -57,9 +59,20 @@ void OptionsMenu::addUndo(UndoLast& undo) {
     const auto refresh = [item, &undo] {
         const std::optional<BatchSummary> next = undo.next();
         item->setEnabled(next.has_value());
-        item->setStatusTip(next ? textconv::text(undoTip(*next)) : QString());
+        const QString tip = next ? textconv::text(undo.tipFor(*next)) : QString();
+        item->setStatusTip(tip);
+        item->setToolTip(tip);
     };
+    // Items without a tip of their own show none.
+    menu_->setToolTipsVisible(true);
     // Another process may have recorded or undone a batch since: asked afresh each time.
+    QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
+    refresh();
+}
+
+void OptionsMenu::addFailures(FailureLink& failures) {
+    QAction* item = addMenuItem(menu_, "查看上次失败的文件", [&failures] { failures.open(); });
+    const auto refresh = [item, &failures] { item->setEnabled(failures.any()); };
     QObject::connect(menu_, &QMenu::aboutToShow, item, refresh);
     refresh();
 }
@@ -85,7 +98,19 @@ void OptionsMenu::addTextOptions(TextOptions& textOptions) {
 void OptionsMenu::addRenameOptions(RenameOptions& renameOptions) {
     renameOptions_ = &renameOptions;
     previewItem_ = addMenuItem(menu_, "更名前预览", [&renameOptions](bool on) { renameOptions.setPreview(on); });
-    previewItem_->setCheckable(true);
+    replaceItem_ = addMenuItem(menu_, "替换不允许的字符", [&renameOptions](bool on) {
+        RenameChoices choices = renameOptions.choices();
+        choices.replaceForbidden = on;
+        renameOptions.setChoices(choices);
+    });
+    replaceItem_->setToolTip(textconv::text(kReplaceForbiddenTip));
+    lyricsItem_ = addMenuItem(menu_, "歌词文件随歌曲更名", [&renameOptions](bool on) {
+        RenameChoices choices = renameOptions.choices();
+        choices.lyrics = on;
+        renameOptions.setChoices(choices);
+    });
+    lyricsItem_->setToolTip(textconv::text(kLyricsTip));
+    for (QAction* item : {previewItem_, replaceItem_, lyricsItem_}) item->setCheckable(true);
     showSettings();
 }
 
@@ -94,7 +119,11 @@ void OptionsMenu::showSettings() {
         fitItem_->setChecked(textOptions_->fitToFile());
         for (const auto& [action, page] : legacyItems_) action->setChecked(page == textOptions_->legacyCodePage());
     }
-    if (renameOptions_) previewItem_->setChecked(renameOptions_->preview());
+    if (renameOptions_) {
+        previewItem_->setChecked(renameOptions_->preview());
+        replaceItem_->setChecked(renameOptions_->choices().replaceForbidden);
+        lyricsItem_->setChecked(renameOptions_->choices().lyrics);
+    }
 }
 
 }  // namespace quorvel

@@ -12,6 +12,7 @@ class QMenuBar;
 namespace quorvel {
 
 class Adding;
+class FailureLink;
 class HelpCommands;
 class Maintenance;
 class RenameMp3Files;
@@ -35,9 +36,11 @@ public:
     // 撤销上次操作: enabled, with a tip that names what it takes back, whenever the menu opens
     // on something to undo.
     void addUndo(UndoLast& undo);
+    // 查看上次失败的文件: enabled once a batch had failed files.
+    void addFailures(FailureLink& failures);
     // After a separator, how inserted text meets the user's files: 按文件编码和换行加入, 旧文件编码.
     void addTextOptions(TextOptions& textOptions);
-    // 更名前预览.
+    // 更名前预览, 替换不允许的字符, 歌词文件随歌曲更名.
     void addRenameOptions(RenameOptions& renameOptions);
 
     // Checks the items that show the settings as they stand (after they are loaded).
@@ -50,6 +53,8 @@ private:
     RenameOptions* renameOptions_ = nullptr;
     QAction* fitItem_ = nullptr;
     QAction* previewItem_ = nullptr;
+    QAction* replaceItem_ = nullptr;
+    QAction* lyricsItem_ = nullptr;
     std::vector<std::pair<QAction*, charset::LegacyCodePage>> legacyItems_;
 };
 
