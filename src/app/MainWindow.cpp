@@ -72,7 +72,8 @@ void paintText(QWidget* w, const QColor& color) {
 MainWindow::MainWindow(const Startup& startup, Services services, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      programDir_(startup.programDir) {
+      programDir_(startup.programDir),
+      settingsPath_(settingsFilePath(startup.programDir, startup.userConfigDir)) {
     setObjectName(QStringLiteral("MainWindow"));
     model_ = new FileListModel(list_, this);
     createControls();
@@ -274,7 +275,6 @@ void MainWindow::bindEvents() {
 
 void MainWindow::created(const Startup& startup) {
     setWindowTitle(QStringLiteral("Quorvel1.7"));
-    settingsPath_ = settingsFilePath(startup.programDir, startup.userConfigDir);
     searchButton_->setFocus();
     listView_->acceptFileDrops();
     skin_->applySaved();

@@ -97,7 +97,8 @@ private:
     RunTracker runs_;
     FileListModel* model_ = nullptr;
     std::string programDir_;
-    std::string settingsPath_;
+    // Known before the commands are made: the options and the skin keep their own copies.
+    const std::string settingsPath_;
 
     QPlainTextEdit* edit_ = nullptr;        // 编辑框1
     QPushButton* addButton_ = nullptr;      // 按钮1

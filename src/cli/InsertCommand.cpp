@@ -1,5 +1,6 @@
 #include "BatchFeedback.h"
 #include "Commands.h"
+#include "LegacyOption.h"
 
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -112,23 +113,11 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
             request.asTyped = true;
         } else if (arg == "--dry-run") {
             request.dryRun = true;
-        } else if (arg == "--legacy-encoding" || arg.starts_with("--legacy-encoding=")) {
-            std::string_view value;
-            if (arg != "--legacy-encoding") {
-                value = arg.substr(arg.find('=') + 1);
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            } else {
-                exitStatus = usageError("option --legacy-encoding needs a value");
+        } else if (std::string error; takeLegacyEncoding(argc, argv, i, request.legacy, error)) {
+            if (!error.empty()) {
+                exitStatus = usageError(error);
                 return std::nullopt;
             }
-            const auto page = charset::legacyCodePageFromSetting(value);
-            if (!page) {
-                exitStatus = usageError("unknown legacy encoding '" + std::string(value) +
-                                        "' (gb18030, big5, shift-jis, euc-kr or cp1252)");
-                return std::nullopt;
-            }
-            request.legacy = *page;
         } else if (arg == "--text" || arg == "--text-file") {
             if (i + 1 >= argc) {
                 exitStatus = usageError("option " + std::string(arg) + " needs a value");

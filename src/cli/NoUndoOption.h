@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Commands.h"
 #include "History.h"
 
 #include <cstdio>
@@ -14,6 +15,8 @@ namespace quorvel::cli {
 class NoUndoOption {
 public:
     static constexpr std::string_view kWord = "--no-undo";
+    // Its row in such a command's options.
+    static constexpr CommandOption kRow{"--no-undo", nullptr, "撤销备份会超过上限时，不记录撤销信息照样执行"};
 
     // Takes arg when it is the option, the first time.
     bool take(std::string_view arg) {

@@ -144,7 +144,11 @@ void readInserted(RecordReader& in, HistoryEntry& e) {
 
 UndoOutcome undoInserted(UndoContext& context, const BatchContent&, const HistoryEntry& e, bool dryRun) {
     UndoOutcome outcome{e.type, e.path, {}, 0, false};
-    outcome.error = context.removeInsertion(e.path, e.identity, e.span, dryRun, outcome.alreadyAsBefore);
+    const int err = context.removeInsertion(e.path, e.identity, e.span, dryRun);
+    if (err == kAlreadyAsBefore)
+        outcome.alreadyAsBefore = true;
+    else
+        outcome.error = err;
     return outcome;
 }
 

@@ -112,10 +112,10 @@ public:
     virtual void follow(const std::string& now, const std::string& back) = 0;
     // A file came back from the trash: the list holds it again.
     virtual void relist(const std::string& path) = 0;
-    // Takes an insertion's bytes out of the file through the journal, as removeInsertion does;
-    // alreadyAsBefore: the file was found as before the insertion, with nothing to do.
+    // Takes an insertion's bytes out of the file through the journal, as removeInsertion does
+    // (kAlreadyAsBefore: nothing to do).
     [[nodiscard]] virtual int removeInsertion(const std::string& path, const FileIdentity& identity,
-                                              const InsertedSpan& span, bool dryRun, bool& alreadyAsBefore) = 0;
+                                              const InsertedSpan& span, bool dryRun) = 0;
     // The before-images of the batch being undone, opened at the first use: 0, or why there
     // are none to read (kBeforeImageLost, kUntrustedJournal, an errno).
     [[nodiscard]] virtual int beforeImages(BeforeImageReader*& reader) = 0;

@@ -14,6 +14,7 @@
 #include "BatchKinds.h"
 #include "BeforeImages.h"
 #include "Fd.h"
+#include "FileFailure.h"
 #include "FileIdentity.h"
 #include "FileIo.h"
 #include "FileSystem.h"
@@ -165,9 +166,6 @@ private:
     std::string path_;
     std::unique_ptr<HistoryStateRecord> state_;
 };
-
-inline constexpr int kBusyUndoing = -100;
-inline constexpr int kBadHistory = -101;
 
 // "1,234": a count as the messages show it.
 std::string groupedCount(std::uint64_t n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Fd.h"
+#include "FileFailure.h"
 #include "FileIdentity.h"
 #include "InsertedSpan.h"
 #include "JournalFormat.h"
@@ -76,7 +77,6 @@ private:
 // before the insertion (nothing to do); kChangedSinceBatch (left untouched); or, like
 // insertIntoOpenFile, an errno, kNoRoomForJournal, kUnsafeStateFolder, kChangedMeanwhile,
 // kUndoneButChangedMeanwhile. dryRun: only the checks, nothing locked or changed.
-inline constexpr int kAlreadyAsBefore = 1;
 [[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
                                   bool dryRun = false);
 

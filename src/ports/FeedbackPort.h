@@ -1,11 +1,12 @@
 #pragma once
 
 #include "BatchFailures.h"
-#include "RenamePreview.h"
 
 #include <string>
 
 namespace quorvel {
+
+class RenamePreview;
 
 enum class MessageIcon { None, Information };
 

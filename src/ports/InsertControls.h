@@ -1,8 +1,10 @@
 #pragma once
 
-#include "LegacyCodePage.h"
-
 #include <string>
+
+namespace quorvel::charset {
+enum class LegacyCodePage;
+}
 
 namespace quorvel {
 

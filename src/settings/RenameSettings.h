@@ -3,6 +3,7 @@
 #include "RenamePreview.h"
 
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -24,8 +25,7 @@ RenameChoices readRenameChoices(const std::string& settingsPath);
 // written keeps the choice for this run only.
 class RenameOptions {
 public:
-    // settingsPath is read at each use: the window sets it when it is created.
-    explicit RenameOptions(const std::string& settingsPath) : settingsPath_(settingsPath) {}
+    explicit RenameOptions(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {}
 
     void load();
     bool preview() const { return preview_; }
@@ -35,7 +35,7 @@ public:
     void setChoices(const RenameChoices& choices);
 
 private:
-    const std::string& settingsPath_;
+    const std::string settingsPath_;
     bool preview_ = true;
     RenameChoices choices_;
 };

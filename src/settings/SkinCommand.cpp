@@ -19,9 +19,8 @@ std::optional<std::string> readSkinSheet(const std::string& skin, const std::str
     return sheet;
 }
 
-SkinCommand::SkinCommand(FeedbackPort& feedback, Attach attach, const std::string& settingsPath,
-                         std::string skinsFolder)
-    : feedback_(feedback), attach_(std::move(attach)), settingsPath_(settingsPath),
+SkinCommand::SkinCommand(FeedbackPort& feedback, Attach attach, std::string settingsPath, std::string skinsFolder)
+    : feedback_(feedback), attach_(std::move(attach)), settingsPath_(std::move(settingsPath)),
       skinsFolder_(std::move(skinsFolder)) {}
 
 void SkinCommand::applySaved() { attach_(readIniValue(settingsPath_, kSkinSection, kSkinKey, kDefaultSkin)); }

@@ -24,8 +24,7 @@ class SkinCommand {
 public:
     using Attach = std::function<void(const std::string& skin)>;
 
-    // settingsPath is read at each use: the window sets it when it is created.
-    SkinCommand(FeedbackPort& feedback, Attach attach, const std::string& settingsPath, std::string skinsFolder);
+    SkinCommand(FeedbackPort& feedback, Attach attach, std::string settingsPath, std::string skinsFolder);
 
     // The skin the settings file names, else the default; writes nothing.
     void applySaved();
@@ -36,7 +35,7 @@ public:
 private:
     FeedbackPort& feedback_;
     Attach attach_;
-    const std::string& settingsPath_;
+    const std::string settingsPath_;
     std::string skinsFolder_;
 };
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -27,8 +28,7 @@ bool readFitToFile(const std::string& settingsPath);
 // saved at once. A file that cannot be written keeps the choice for this run only.
 class TextOptions {
 public:
-    // settingsPath is read at each use: the window sets it when it is created.
-    explicit TextOptions(const std::string& settingsPath) : settingsPath_(settingsPath) {}
+    explicit TextOptions(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {}
 
     void load();
     bool fitToFile() const { return fit_; }
@@ -39,7 +39,7 @@ public:
     void setLegacyChanged(std::function<void()> changed) { legacyChanged_ = std::move(changed); }
 
 private:
-    const std::string& settingsPath_;
+    const std::string settingsPath_;
     bool fit_ = true;
     charset::LegacyCodePage legacy_ = charset::kDefaultLegacyCodePage;
     std::function<void()> legacyChanged_;

@@ -4,6 +4,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstddef>
@@ -15,21 +16,19 @@ namespace quorvel::charset {
 
 namespace {
 
-
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
 
 struct PageNames {
     std::string_view setting;
     std::string_view label;
     const char* iconv;
+    const char* caption;
 };
 
 constexpr PageNames kNames[] = {
-    {"gb18030", "GB18030", "GB18030"},
-    {"big5", "BIG5", "CP950"},
-    {"shift-jis", "SHIFT-JIS", "CP932"},
-    {"euc-kr", "EUC-KR", "CP949"},
-    {"cp1252", "CP1252", "CP1252"},
+#define QUORVEL_LEGACY_PAGE_NAMES(page, setting, label, iconv, caption) {setting, label, iconv, caption},
+    QUORVEL_LEGACY_CODE_PAGES(QUORVEL_LEGACY_PAGE_NAMES)
+#undef QUORVEL_LEGACY_PAGE_NAMES
 };
 
 const PageNames& namesOf(LegacyCodePage page) { return kNames[static_cast<std::size_t>(page)]; }
@@ -220,24 +219,65 @@ Scan scanIn(LegacyCodePage page, std::string_view bytes) {
     return page == LegacyCodePage::Gb18030 ? scanGb18030(bytes) : scanWithConverter(page, bytes);
 }
 
+// The converted text as it grows: at least perIn bytes per input byte to begin with, more
+// when the converter asks for it.
+class Output {
+public:
+    Output(std::size_t inSize, std::size_t perIn) : text_(inSize * perIn + 16, '\0'), pos_(text_.data()), left_(text_.size()) {}
+    char** pos() { return &pos_; }
+    std::size_t* left() { return &left_; }
+    void grow() {
+        const std::size_t used = text_.size() - left_;
+        text_.resize(text_.size() * 2);
+        pos_ = text_.data() + used;
+        left_ = text_.size() - used;
+    }
+    void append(std::string_view bytes) {
+        while (left_ < bytes.size()) grow();
+        pos_ = std::copy(bytes.begin(), bytes.end(), pos_);
+        left_ -= bytes.size();
+    }
+    std::string take() {
+        text_.resize(text_.size() - left_);
+        return std::move(text_);
+    }
+
+private:
+    std::string text_;
+    char* pos_;
+    std::size_t left_;
+};
+
+// Converts the input into out; stops at the first error other than a full output, leaving
+// errno as iconv set it. True when all of the input converted.
+bool convertInto(iconv_t cd, char*& in, std::size_t& inLeft, Output& out) {
+    while (iconv(cd, &in, &inLeft, out.pos(), out.left()) == static_cast<std::size_t>(-1)) {
+        if (errno != E2BIG) return false;
+        out.grow();
+    }
+    return true;
+}
+
+// Writes out what a stateful converter still holds (a letter that waits for a combining
+// mark: CP1258 would drop the last letter of "Việt Nam") and sets it back to its initial
+// state. False on a conversion error.
+bool flush(iconv_t cd, Output& out) {
+    while (iconv(cd, nullptr, nullptr, out.pos(), out.left()) == static_cast<std::size_t>(-1)) {
+        if (errno != E2BIG) return false;
+        out.grow();
+    }
+    return true;
+}
+
 // Converts all of in, or fails on the first character that does not convert.
 std::optional<std::string> convertStrict(Converter& conv, std::string_view in, std::size_t outPerIn) {
     if (!conv.usable()) return std::nullopt;
     iconv_t cd = conv.get();
-    std::string out(in.size() * outPerIn + 16, '\0');
+    Output out(in.size(), outPerIn);
     char* inPos = const_cast<char*>(in.data());
     std::size_t inLeft = in.size();
-    char* outPos = out.data();
-    std::size_t outLeft = out.size();
-    while (iconv(cd, &inPos, &inLeft, &outPos, &outLeft) == static_cast<std::size_t>(-1)) {
-        if (errno != E2BIG) return std::nullopt;
-        const auto used = static_cast<std::size_t>(outPos - out.data());
-        out.resize(out.size() * 2);
-        outPos = out.data() + used;
-        outLeft = out.size() - used;
-    }
-    out.resize(static_cast<std::size_t>(outPos - out.data()));
-    return out;
+    if (!convertInto(cd, inPos, inLeft, out) || !flush(cd, out)) return std::nullopt;
+    return out.take();
 }
 
 std::string replaceNonAscii(std::string_view in) {
@@ -249,6 +289,29 @@ std::string replaceNonAscii(std::string_view in) {
             out += kReplacement;
     }
     return out;
+}
+
+// Each byte that begins no character becomes U+FFFD; a character cut short at the end is
+// dropped (cut) or one U+FFFD.
+std::string convertLenient(Converter& conv, std::string_view in, bool cut) {
+    if (!conv.usable()) return replaceNonAscii(in);
+    iconv_t cd = conv.get();
+    // Three output bytes per input byte covers a U+FFFD for every byte.
+    Output out(in.size(), 3);
+    char* inPos = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    while (!convertInto(cd, inPos, inLeft, out)) {
+        const bool cutAtEnd = errno == EINVAL;  // the bytes end inside a character
+        // What the converter holds comes before the bad byte, and it starts afresh after it.
+        (void)flush(cd, out);
+        if (cutAtEnd && cut) break;
+        out.append(kReplacement);
+        if (cutAtEnd) break;
+        ++inPos;
+        --inLeft;
+    }
+    (void)flush(cd, out);
+    return out.take();
 }
 
 }  // namespace
@@ -264,6 +327,8 @@ std::optional<LegacyCodePage> legacyCodePageFromSetting(std::string_view value) 
 std::string_view label(LegacyCodePage page) { return namesOf(page).label; }
 
 const char* iconvName(LegacyCodePage page) { return namesOf(page).iconv; }
+
+const char* menuCaption(LegacyCodePage page) { return namesOf(page).caption; }
 
 bool isValidIn(LegacyCodePage page, std::string_view bytes) { return scanIn(page, bytes) == Scan::Whole; }
 
@@ -281,30 +346,18 @@ std::optional<std::string> decodeStrict(LegacyCodePage page, std::string_view by
     return convertStrict(decoder(page), bytes, 3);
 }
 
+std::optional<std::string> decodeStrict(const char* name, std::string_view bytes) {
+    Converter conv("UTF-8", name);
+    return convertStrict(conv, bytes, 3);
+}
+
 std::string decodeLenient(LegacyCodePage page, std::string_view in, bool cut) {
-    Converter& conv = decoder(page);
-    if (!conv.usable()) return replaceNonAscii(in);
-    iconv_t cd = conv.get();
-    // Three output bytes per input byte covers the worst case, a U+FFFD for every byte.
-    std::string out(in.size() * 3 + 4, '\0');
-    char* inPos = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    char* outPos = out.data();
-    std::size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (iconv(cd, &inPos, &inLeft, &outPos, &outLeft) != static_cast<std::size_t>(-1)) break;
-        if (errno == E2BIG) break;  // cannot happen with the room above; never loop on it
-        const bool cutAtEnd = errno == EINVAL;  // the bytes end inside a character
-        if (cutAtEnd && cut) break;
-        for (char c : kReplacement) *outPos++ = c;
-        outLeft -= kReplacement.size();
-        if (cutAtEnd) break;
-        ++inPos;
-        --inLeft;
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(static_cast<std::size_t>(outPos - out.data()));
-    return out;
+    return convertLenient(decoder(page), in, cut);
+}
+
+std::string decodeLenient(const char* name, std::string_view in, bool cut) {
+    Converter conv("UTF-8", name);
+    return convertLenient(conv, in, cut);
 }
 
 std::optional<std::string> encode(LegacyCodePage page, std::string_view utf8) {

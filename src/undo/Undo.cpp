@@ -168,13 +168,6 @@ bool UndoLast::mayRemoveForGood() {
     return forGood_ == Asked::Yes;
 }
 
-int UndoLast::removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
-                              bool dryRun, bool& alreadyAsBefore) {
-    const int err = quorvel::removeInsertion(path, identity, span, dryRun);
-    alreadyAsBefore = err == kAlreadyAsBefore;
-    return alreadyAsBefore ? 0 : err;
-}
-
 int UndoLast::beforeImages(BeforeImageReader*& reader) {
     reader = nullptr;
     if (content_ == nullptr) return kBeforeImageLost;
@@ -212,7 +205,7 @@ void UndoLast::applyListChanges() {
 }
 
 std::string undoneText(const UndoOutcome& outcome, const BatchKinds& kinds) {
-    if (outcome.alreadyAsBefore) return "已是原样";
+    if (outcome.alreadyAsBefore) return describeFailure(kAlreadyAsBefore);
     const EntryRow* row = kinds.entry(outcome.type);
     if (row == nullptr) return {};
     return row->undoneText != nullptr ? row->undoneText : outcome.target;

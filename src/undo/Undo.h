@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FileSystem.h"
 #include "History.h"
+#include "InsertFile.h"
 #include "RunTracker.h"
 #include "SelectionControls.h"
 
@@ -65,7 +66,9 @@ private:
     void follow(const std::string& now, const std::string& back) override { followed_.emplace_back(now, back); }
     void relist(const std::string& path) override { relisted_.push_back(path); }
     [[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
-                                      bool dryRun, bool& alreadyAsBefore) override;
+                                      bool dryRun) override {
+        return quorvel::removeInsertion(path, identity, span, dryRun);
+    }
     [[nodiscard]] int beforeImages(BeforeImageReader*& reader) override;
 
     // The list follows the files once the run ends, in one pass over it: a search per file

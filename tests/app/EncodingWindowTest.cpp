@@ -1,10 +1,12 @@
 #include "ClipboardList.h"
 #include "FitCases.h"
+#include "LegacyCodePage.h"
 #include "WindowFixture.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -98,6 +100,24 @@ private slots:
         QVERIFY(!item("简体中文 (GB18030)")->isChecked());
         item("按文件编码和换行加入")->trigger();
         QCOMPARE(settings(), std::string("[加入]\n按文件编码=1\n[旧文件编码]\n值=big5\n"));
+    }
+
+    // Every legacy code page is an item of "旧文件编码", in the order of the pages and nothing
+    // else; choosing one checks it alone and saves its word in the settings file at once.
+    void everyLegacyCodePageIsAMenuItem() {
+        start();
+        auto* menu = child<QMenu>("旧文件编码");
+        QStringList shown;
+        for (QAction* action : menu->actions()) shown << action->text();
+        QStringList expected;
+        for (const charset::LegacyCodePage page : charset::kLegacyCodePages) expected << q(charset::menuCaption(page));
+        QCOMPARE(shown, expected);
+        for (const charset::LegacyCodePage page : charset::kLegacyCodePages) {
+            item(charset::menuCaption(page))->trigger();
+            QCOMPARE(settings(), "[旧文件编码]\n值=" + std::string(charset::settingValue(page)) + "\n");
+            for (QAction* action : menu->actions())
+                QCOMPARE(action->isChecked(), action->text() == q(charset::menuCaption(page)));
+        }
     }
 };
 

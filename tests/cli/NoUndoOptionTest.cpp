@@ -68,6 +68,12 @@ TEST(NoUndoOption, PastTheCapABatchIsRefusedUnlessToldToRunWithoutUndo) {
     bool ran = false;
     EXPECT_EQ(runFakeCommand({"--no-undo", "--no-undo"}, history, stderr, ran), 2);
     EXPECT_FALSE(ran);
+
+    // The row such a command lists among its options, as its usage shows it.
+    const CommandOption options[] = {NoUndoOption::kRow};
+    const Command convert{"convert", "转换", options, "FILE...", nullptr, nullptr};
+    EXPECT_EQ(usageLine(convert), "convert [--no-undo] [--] FILE...");
+    EXPECT_EQ(NoUndoOption::kRow.name, NoUndoOption::kWord);
 }
 
 }  // namespace

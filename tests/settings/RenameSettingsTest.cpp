@@ -23,7 +23,8 @@ TEST(RenameSettings, PreviewIsOnUnlessTheFileSaysZero) {
         EXPECT_TRUE(readRenamePreview(path)) << value;
     }
     writeFile(path, "[皮肤]\n值=black.she\n");
-    RenameOptions options(path);
+    // A path of its own: the one given here is gone once the options are made.
+    RenameOptions options(dir / "Quorvel.ini");
     options.load();
     EXPECT_TRUE(options.preview());
     options.setPreview(false);

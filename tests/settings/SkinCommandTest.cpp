@@ -149,6 +149,16 @@ TEST(ChooseSkin, AppliesThenSavesTheChosenPath) {
     EXPECT_THAT(f.attached, ElementsAre("/home/u/皮肤/蓝色 1.she", "/home/u/皮肤/蓝色 1.she"));
 }
 
+// The command keeps a path of its own: one given as a passing value is still where it saves.
+TEST(ChooseSkin, SavesToThePathItWasGiven) {
+    TempDir dir;
+    RecordingFeedback feedback;
+    SkinCommand command(feedback, [](const std::string&) {}, dir / "Quorvel.ini", "/程序/skins");
+    feedback.chooseFileAnswers.push_back({true, "/s/绿.she"});
+    command.choose();
+    EXPECT_EQ(readFile(dir / "Quorvel.ini"), "[皮肤]\n值=/s/绿.she\n");
+}
+
 // The skin does not need to exist or parse to be saved: what the user chose is remembered.
 TEST(ChooseSkin, SavesAPathWhateverTheSkinMakesOfIt) {
     TempDir dir;

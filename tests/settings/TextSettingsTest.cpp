@@ -42,5 +42,20 @@ TEST(TextSettings, WrittenInTheirOwnSectionsBesideTheSkin) {
     EXPECT_TRUE(readFitToFile(path));
 }
 
+// The options keep a path of their own: given one that is gone right after (as the window's
+// was, before it knew its settings file), every change still goes to that file.
+TEST(TextSettings, OptionsSaveToThePathTheyWereGiven) {
+    TempDir dir;
+    TextOptions options(dir / "Quorvel.ini");
+    options.load();
+    options.setLegacyCodePage(LegacyCodePage::EucKr);
+    options.setFitToFile(false);
+    EXPECT_EQ(readFile(dir / "Quorvel.ini"), "[旧文件编码]\n值=euc-kr\n[加入]\n按文件编码=0\n");
+    TextOptions later(dir / "Quorvel.ini");
+    later.load();
+    EXPECT_EQ(later.legacyCodePage(), LegacyCodePage::EucKr);
+    EXPECT_FALSE(later.fitToFile());
+}
+
 }  // namespace
 }  // namespace quorvel

@@ -10,4 +10,5 @@ extern const char* const probe;                  // program_folder_probe
 extern const char* const viewer;                 // the recommendation viewer
 extern const char* const shippedSkins;           // the source tree's skins folder
 extern const char* const shippedRecommendation;  // the source tree's 推荐.html
+extern const char* const readme;                 // the source tree's README.md
 }  // namespace quorvel::test::built

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InsertControls.h"
+#include "LegacyCodePage.h"
 
 #include <string>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FeedbackPort.h"
+#include "RenamePreview.h"
 
 #include <deque>
 #include <functional>

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -250,19 +251,24 @@ TEST(LegacyCodePages, NamesForTheSettingTheReportAndTheConverter) {
         const char* setting;
         const char* label;
         const char* converter;
+        const char* caption;
     };
     const Case cases[] = {
-        {LegacyCodePage::Gb18030, "gb18030", "GB18030", "GB18030"},
-        {LegacyCodePage::Big5, "big5", "BIG5", "CP950"},
-        {LegacyCodePage::ShiftJis, "shift-jis", "SHIFT-JIS", "CP932"},
-        {LegacyCodePage::EucKr, "euc-kr", "EUC-KR", "CP949"},
-        {LegacyCodePage::Cp1252, "cp1252", "CP1252", "CP1252"},
+        {LegacyCodePage::Gb18030, "gb18030", "GB18030", "GB18030", "简体中文 (GB18030)"},
+        {LegacyCodePage::Big5, "big5", "BIG5", "CP950", "繁體中文 (Big5)"},
+        {LegacyCodePage::ShiftJis, "shift-jis", "SHIFT-JIS", "CP932", "日本語 (Shift-JIS)"},
+        {LegacyCodePage::EucKr, "euc-kr", "EUC-KR", "CP949", "한국어 (EUC-KR)"},
+        {LegacyCodePage::Cp1252, "cp1252", "CP1252", "CP1252", "西欧 (Windows-1252)"},
     };
-    for (const Case& c : cases) {
+    ASSERT_EQ(std::size(cases), std::size(kLegacyCodePages));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
         SCOPED_TRACE(c.setting);
+        EXPECT_EQ(kLegacyCodePages[i], c.page);
         EXPECT_EQ(settingValue(c.page), c.setting);
         EXPECT_EQ(label(c.page), c.label);
         EXPECT_STREQ(iconvName(c.page), c.converter);
+        EXPECT_STREQ(menuCaption(c.page), c.caption);
         EXPECT_EQ(legacyCodePageFromSetting(c.setting), c.page);
     }
     EXPECT_EQ(kDefaultLegacyCodePage, LegacyCodePage::Gb18030);
@@ -325,6 +331,24 @@ TEST(LegacyCodePages, ValidityAndCutsThroughTheConverter) {
         EXPECT_EQ(isValidInAllowingCut(c.page, c.bytes), c.validWithCut);
         EXPECT_EQ(decodeStrict(c.page, c.bytes).has_value(), c.valid);
     }
+}
+
+// A stateful page (CP1258 holds each letter until it knows no combining mark follows) gives
+// its last letter too, also before a bad byte; a converter that does not exist decodes nothing
+// (strict) or only ASCII (lenient).
+TEST(LegacyCodePages, ConvertersByNameGiveTheLetterTheyHoldAtTheEnd) {
+    const std::string vietnam = "Vi\xEA\xF2t Nam";  // ê and a combining dot below: ệ
+    EXPECT_EQ(decodeStrict("CP1258", vietnam), "Việt Nam");
+    EXPECT_EQ(decodeLenient("CP1258", vietnam), "Việt Nam");
+    EXPECT_EQ(decodeLenient("CP1258", vietnam, true), "Việt Nam");
+    EXPECT_EQ(decodeLenient("CP1258", "Nam\x81x"), "Nam\uFFFDx");
+    EXPECT_EQ(decodeStrict("CP1258", "Nam\x81x"), std::nullopt);
+    EXPECT_EQ(decodeStrict("CP1258", ""), "");
+    EXPECT_EQ(decodeStrict("NO-SUCH-PAGE", "Nam"), std::nullopt);
+    EXPECT_EQ(decodeLenient("NO-SUCH-PAGE", "Nam\xEA"), "Nam\uFFFD");
+    // The chosen pages through their converters' names read as through the pages.
+    for (const LegacyCodePage page : kLegacyCodePages)
+        EXPECT_EQ(decodeStrict(iconvName(page), "Caf\xE9"), decodeStrict(page, "Caf\xE9")) << iconvName(page);
 }
 
 TEST(LegacyCodePages, LenientDecodingReplacesBadBytesAndDropsACutCharacter) {

@@ -21,7 +21,10 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,6 +464,37 @@ TEST_F(RoundTrip, AFileAlreadyAsBeforeIsNotNamed) {
         EXPECT_EQ(feedback.lastStatus(), kUndoDone);
         EXPECT_EQ(readFile(src("a.txt")), "a.txt\n");
     }
+}
+
+// Sets or clears the immutable attribute; false where the file system or the user cannot.
+bool setImmutable(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+// A file undo may not open for writing (EPERM, as an immutable file gives even root) is named
+// with its reason and counted as failed: it is not "already as before".
+TEST_F(RoundTrip, AFileThatRefusesWritingIsNamedNotTakenAsBefore) {
+    files({"a.txt"});
+    controls.text = "T";
+    insertion.run();
+    if (!setImmutable(src("a.txt"), true)) GTEST_SKIP() << "no immutable files here";
+    std::vector<UndoOutcome> told;
+    undo.onEntry = [&](const UndoOutcome& o) { told.push_back(o); };
+    runUndo();
+    ASSERT_TRUE(setImmutable(src("a.txt"), false));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_FALSE(told[0].alreadyAsBefore);
+    EXPECT_EQ(told[0].error, EPERM);
+    EXPECT_THAT(named(), ElementsAre(std::pair(src("a.txt"), EPERM)));
+    EXPECT_EQ(feedback.lastStatus(), "撤销完成！1个文件失败！");
+    EXPECT_EQ(readFile(src("a.txt")), "Ta.txt\n");
 }
 
 // The question names the batch and its files; 否 changes nothing.

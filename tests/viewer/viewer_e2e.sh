@@ -9,8 +9,26 @@ viewer="$1"
 built_in="${2:-}"
 if [ -z "${E2E_INNER:-}" ]; then
   export E2E_INNER=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+  # -noreset: by default the server resets when its last client leaves, and drops a client
+  # that connects meanwhile (the viewer starting while a search ends).
+  exec xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$@"
 fi
+
+# The window named $1, shown, within 60 s. Each search is a fresh xdotool run that may fail:
+# it walks the window tree, and the web view creates and destroys windows meanwhile, so a
+# window it lists can be gone when it asks about it (BadWindow ends xdotool).
+find_window() {
+  local deadline=$((SECONDS + 60)) found
+  while ((SECONDS < deadline)); do
+    found=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    if [ -n "$found" ]; then
+      echo "$found"
+      return 0
+    fi
+    sleep 0.2
+  done
+  return 1
+}
 
 work=$(mktemp -d)
 trap 'kill "${pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -20,7 +38,7 @@ printf '<html><head><script>console.warn("page from the environment")</script></
 
 XDG_RUNTIME_DIR="$work" QUORVEL_RECOMMEND_URL="$work/page.html" "$viewer" >"$work/log" 2>&1 &
 pid=$!
-if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^作者推荐$' | head -n 1) || [ -z "$wid" ]; then
+if ! wid=$(find_window '^作者推荐$'); then
   echo "the viewer never showed its page"; cat "$work/log"; exit 1
 fi
 geometry=$(xdotool getwindowgeometry --shell "$wid")
@@ -43,7 +61,7 @@ mkdir "$program"
 cp "$viewer" "$(dirname "$viewer")/推荐.html" "$program/"
 (unset QUORVEL_RECOMMEND_URL; cd / && XDG_RUNTIME_DIR="$work" exec "$program/$(basename "$viewer")") >"$work/log" 2>&1 &
 pid=$!
-if ! wid=$(timeout 60 xdotool search --sync --onlyvisible --name '^作者推荐$' | head -n 1) || [ -z "$wid" ]; then
+if ! wid=$(find_window '^作者推荐$'); then
   echo "the viewer never showed the shipped page"; cat "$work/log"; exit 1
 fi
 # The error text is one line at the top; the shipped page's paragraphs fill the window.

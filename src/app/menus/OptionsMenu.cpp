@@ -3,6 +3,7 @@
 #include "Adding.h"
 #include "FailureDialog.h"
 #include "HelpCommands.h"
+#include "LegacyCodePage.h"
 #include "Maintenance.h"
 #include "MenuItem.h"
 #include "Mp3Rename.h"
@@ -23,17 +24,6 @@ namespace {
 
 using charset::LegacyCodePage;
 using M = SelectionMember;
-
-struct LegacyItem {
-    const char* caption;
-    LegacyCodePage page;
-};
-
-constexpr LegacyItem kLegacyItems[] = {
-    {"简体中文 (GB18030)", LegacyCodePage::Gb18030},  {"繁體中文 (Big5)", LegacyCodePage::Big5},
-    {"日本語 (Shift-JIS)", LegacyCodePage::ShiftJis}, {"한국어 (EUC-KR)", LegacyCodePage::EucKr},
-    {"西欧 (Windows-1252)", LegacyCodePage::Cp1252},
-};
 
 }  // namespace
 
@@ -85,12 +75,12 @@ void OptionsMenu::addTextOptions(TextOptions& textOptions) {
     QMenu* legacy = menu_->addMenu(textconv::text("旧文件编码"));
     legacy->setObjectName(textconv::text("旧文件编码"));
     auto* group = new QActionGroup(legacy);
-    for (const LegacyItem& item : kLegacyItems) {
-        QAction* action =
-            addMenuItem(legacy, item.caption, [&textOptions, page = item.page] { textOptions.setLegacyCodePage(page); });
+    for (const LegacyCodePage page : charset::kLegacyCodePages) {
+        QAction* action = addMenuItem(legacy, charset::menuCaption(page),
+                                      [&textOptions, page] { textOptions.setLegacyCodePage(page); });
         action->setCheckable(true);
         group->addAction(action);
-        legacyItems_.emplace_back(action, item.page);
+        legacyItems_.emplace_back(action, page);
     }
     showSettings();
 }

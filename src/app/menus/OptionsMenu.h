@@ -1,13 +1,15 @@
 #pragma once
 
-#include "LegacyCodePage.h"
-
 #include <utility>
 #include <vector>
 
 class QAction;
 class QMenu;
 class QMenuBar;
+
+namespace quorvel::charset {
+enum class LegacyCodePage;
+}
 
 namespace quorvel {
 
