@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 namespace quorvel {
 
@@ -17,15 +18,15 @@ inline const std::string kNoSettingsFile;
 
 class LastFolder {
 public:
-    // settingsPath is read at each use (the window sets it when it is created); empty: none.
-    explicit LastFolder(const std::string& settingsPath) : settingsPath_(settingsPath) {}
+    // settingsPath: the settings file; empty: none.
+    explicit LastFolder(std::string settingsPath) : settingsPath_(std::move(settingsPath)) {}
 
     void load();
     const std::string& folder() const { return folder_; }
     void remember(const std::string& folder);
 
 private:
-    const std::string& settingsPath_;
+    const std::string settingsPath_;
     std::string folder_;
 };
 
