@@ -323,6 +323,28 @@ public:
         auto batch = history.begin(BatchKind::Move);
         for (int i = 0; i < kFiles; ++i) batch->moved(from(i), to_);
     }
+    // The writes of the whole batch.
+    int writes(const std::string& folder) const {
+        fileio::IoHooks counting;
+        History history{folder};
+        history.hooks = &counting;
+        record(history);
+        return counting.writes;
+    }
+    // What folder holds: the batch cut short, with the files of its whole writes in order.
+    static void expectCutShortPrefix(const std::string& folder) {
+        const HistoryListing listing = History(folder).list();
+        EXPECT_THAT(listing.notices, ::testing::IsEmpty());
+        ASSERT_EQ(listing.batches.size(), 1u);
+        EXPECT_EQ(listing.batches[0].state, BatchSummary::State::CutShort);
+        BatchContent content;
+        std::string notice;
+        BatchUndoFile file;
+        ASSERT_EQ(file.open(folder, listing.batches[0].name, content, notice), 0) << notice;
+        ASSERT_EQ(content.entries.size(), listing.batches[0].files);
+        for (std::size_t i = 0; i < content.entries.size(); ++i)
+            ASSERT_EQ(content.entries[i].path, from(static_cast<int>(i))) << i;
+    }
 
 private:
     std::string to_;
@@ -335,10 +357,7 @@ TEST_F(HistoryFolder, AFailedWriteKeepsWhatWasWrittenAndSaysSoOnce) {
     const std::string to = dir / "to";
     writeFile(to, "x");
     const LongMoves moves(to);
-    fileio::IoHooks counting;
-    history.hooks = &counting;
-    moves.record(history);
-    const int writes = counting.writes;
+    const int writes = moves.writes(folder);
     ASSERT_GT(writes, 8);
     for (int failAt = 0; failAt < writes; ++failAt) {
         SCOPED_TRACE("write " + std::to_string(failAt) + " of " + std::to_string(writes));
@@ -353,19 +372,11 @@ TEST_F(HistoryFolder, AFailedWriteKeepsWhatWasWrittenAndSaysSoOnce) {
         moves.record(failing);
         EXPECT_THAT(told, ElementsAre("无法记录撤销信息：磁盘空间不足（" + folder + "）"));
 
-        const HistoryListing listing = history.list();
-        EXPECT_THAT(listing.notices, ::testing::IsEmpty());
         if (failAt < 2) {  // the first block, or its first state record
-            EXPECT_THAT(listing.batches, ::testing::IsEmpty());
             EXPECT_THAT(historyFiles(folder), ::testing::IsEmpty());
             continue;
         }
-        ASSERT_EQ(listing.batches.size(), 1u);
-        EXPECT_EQ(listing.batches[0].state, BatchSummary::State::CutShort);
-        const BatchContent content = read(listing.batches[0].name);
-        ASSERT_EQ(content.entries.size(), listing.batches[0].files);
-        for (std::size_t i = 0; i < content.entries.size(); ++i)
-            ASSERT_EQ(content.entries[i].path, LongMoves::from(static_cast<int>(i))) << i;
+        LongMoves::expectCutShortPrefix(folder);
     }
 }
 
@@ -377,10 +388,7 @@ TEST_F(HistoryFolder, AKillInsideAnyLaterWriteLeavesTheBatchReadable) {
     const std::string to = dir / "to";
     writeFile(to, "x");
     const LongMoves moves(to);
-    fileio::IoHooks counting;
-    history.hooks = &counting;
-    moves.record(history);
-    const int writes = counting.writes;
+    const int writes = moves.writes(folder);
     for (int killAt = 2; killAt < writes; ++killAt) {
         SCOPED_TRACE("write " + std::to_string(killAt) + " of " + std::to_string(writes));
         for (const std::string& name : test::namesIn(folder)) ::unlink((folder + "/" + name).c_str());
@@ -394,14 +402,7 @@ TEST_F(HistoryFolder, AKillInsideAnyLaterWriteLeavesTheBatchReadable) {
             return 0;
         });
         ASSERT_EQ(status, -1);
-        const HistoryListing listing = history.list();
-        EXPECT_THAT(listing.notices, ::testing::IsEmpty());
-        ASSERT_EQ(listing.batches.size(), 1u);
-        EXPECT_EQ(listing.batches[0].state, BatchSummary::State::CutShort);
-        const BatchContent content = read(listing.batches[0].name);
-        ASSERT_EQ(content.entries.size(), listing.batches[0].files);
-        for (std::size_t i = 0; i < content.entries.size(); ++i)
-            ASSERT_EQ(content.entries[i].path, LongMoves::from(static_cast<int>(i))) << i;
+        LongMoves::expectCutShortPrefix(folder);
     }
 }
 
