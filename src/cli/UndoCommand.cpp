@@ -31,19 +31,6 @@ bool written() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
 void put(std::FILE* to, const std::string& line) { std::fwrite(line.data(), 1, line.size(), to); }
 
-// What an undo did with one file, as its line on stdout says.
-std::string doneText(const UndoOutcome& outcome) {
-    if (outcome.alreadyAsBefore) return describeFailure(kAlreadyAsBefore);
-    switch (outcome.type) {
-    case HistoryEntry::Type::Inserted: return "已去掉加入的内容";
-    case HistoryEntry::Type::Moved: return outcome.target;
-    case HistoryEntry::Type::Copied: return "已移到回收站";
-    case HistoryEntry::Type::Trashed: return "已从回收站放回";
-    case HistoryEntry::Type::DeletedForGood: break;
-    }
-    return {};
-}
-
 }  // namespace
 
 // The batches the history keeps, newest first: "WHEN<TAB>COMMAND<TAB>N个文件<TAB>STATE".
@@ -64,6 +51,7 @@ int runHistory(int argc, char** argv) {
         line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch)).append("\n");
         put(stdout, line);
     }
+    put(stdout, beforeImageLine(listing.beforeImageBytes, listing.cap.bytes) + "\n");
     return written() ? 0 : 1;
 }
 
@@ -91,13 +79,13 @@ int runUndo(int argc, char** argv) {
     UndoLast undo(list, feedback, files, desktop, runs, history);
     std::string line;
     undo.onNotice = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli undo: %s\n", text.c_str()); };
-    undo.onEntry = [&line](const UndoOutcome& outcome) {
+    undo.onEntry = [&line, &history](const UndoOutcome& outcome) {
         if (outcome.error != 0) {
             line.assign(outcome.path).append(": ").append(describeFailure(outcome.error)).append("\n");
             put(stderr, line);
             if (!isWarning(outcome.error)) return;
         }
-        line.assign(outcome.path).append("\t").append(doneText(outcome)).append("\n");
+        line.assign(outcome.path).append("\t").append(undoneText(outcome, history.kinds())).append("\n");
         put(stdout, line);
     };
     undo.run(dryRun);

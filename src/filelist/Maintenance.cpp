@@ -62,7 +62,7 @@ void Maintenance::deleteChecked() {
     TrashSurvey survey(files_, desktop_);
     bool forGood = false;
     enum class Asked { No, Yes, NotAsked } unforeseen = Asked::NotAsked;
-    const std::unique_ptr<BatchRecord> record = history_ != nullptr ? history_->begin(BatchKind::Delete) : nullptr;
+    const std::unique_ptr<HistoryBatch> record = history_ != nullptr ? history_->begin(BatchKind::Delete) : nullptr;
     const auto removed = [&](const std::string& path) {
         const int err = files_.remove(path);
         if (err == 0 && record) record->deletedForGood(path);

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BatchHistory.h"
 #include "DesktopPort.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "History.h"
 #include "RunTracker.h"
 #include "SelectionControls.h"
 
@@ -30,7 +30,7 @@ public:
     void openInTextEditor();   // double click on an entry
 
     // Where deletes are recorded for an undo; none by default.
-    void recordInto(BatchHistory* history) { history_ = history; }
+    void recordInto(History* history) { history_ = history; }
 
 private:
     // Walks the list from the end; removes each ticked entry for which dispose gives 0.
@@ -46,7 +46,7 @@ private:
     SelectionControls& selection_;
     FileSystem& files_;
     DesktopPort& desktop_;
-    BatchHistory* history_ = nullptr;
+    History* history_ = nullptr;
     RunTracker& tracker_;
 };
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "BatchHistory.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
 #include "FolderSettings.h"
+#include "History.h"
 #include "RunTracker.h"
 
 #include <string>
@@ -22,7 +22,7 @@ public:
     void copyChecked();  // "复制选中文件到"
 
     // Where copies and moves are recorded for an undo; none by default.
-    void recordInto(BatchHistory* history) { history_ = history; }
+    void recordInto(History* history) { history_ = history; }
     // Where the folder dialog remembers the folder last used; one of its own (for this run
     // only) unless given.
     void rememberFoldersIn(LastFolder& folders) { folders_ = &folders; }
@@ -35,7 +35,7 @@ private:
     FeedbackPort& feedback_;
     FileSystem& files_;
     RunTracker& tracker_;
-    BatchHistory* history_ = nullptr;
+    History* history_ = nullptr;
     LastFolder ownFolders_{kNoSettingsFile};
     LastFolder* folders_ = &ownFolders_;
 };

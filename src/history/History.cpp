@@ -1,6 +1,7 @@
 #include "History.h"
 
 #include "FileFailure.h"
+#include "FileOps.h"
 #include "HistoryFormat.h"
 #include "JournalFormat.h"
 #include "Recovery.h"
@@ -8,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,14 +49,7 @@ BatchSummary summaryOf(const std::string& name, const HistoryStateRecord& r, boo
 std::string untrustedNotice(const std::string& path) { return "撤销记录不归当前用户独有，已忽略：" + path; }
 std::string badNotice(const std::string& path) { return "撤销记录不完整或被改动过，已忽略：" + path; }
 
-// Our programs never change their working directory.
-const std::string& workingFolder() {
-    static const std::string cwd = [] {
-        char buffer[4096];
-        return ::getcwd(buffer, sizeof buffer) == nullptr ? std::string() : std::string(buffer);
-    }();
-    return cwd;
-}
+using fileio::workingFolder;
 
 std::string absoluteIn(const std::string& cwd, const std::string& path) {
     if (path.starts_with('/') || cwd.empty()) return path;
@@ -78,26 +71,24 @@ std::string BatchContent::absolute(const std::string& path) const { return absol
 HistoryBatch::HistoryBatch(History& history, BatchKind kind) : history_(history), kind_(kind) {}
 
 HistoryBatch::~HistoryBatch() {
-    if (fd_ < 0) return;
-    if (!failed_) {
-        if (int err = flush())
-            fail(err);
-        else if (int err2 = writeState(kEnded))
-            fail(err2);
-    }
+    images_.reset();
+    if (!fd_.isOpen() || error_ != 0) return;
+    if (int err = flush())
+        fail(err);
+    else if (int err2 = writeState(kEnded))
+        fail(err2);
     // A batch not marked ended reads as cut short: the files it committed can still be undone.
-    ::close(fd_);
 }
 
 void HistoryBatch::fail(int error) {
-    if (failed_) return;
-    failed_ = true;
+    if (error_ != 0) return;
+    error_ = error;
     history_.cannotRecord(kind_, error);
 }
 
 bool HistoryBatch::ready() {
-    if (failed_) return false;
-    if (fd_ >= 0) return true;
+    if (error_ != 0) return false;
+    if (fd_.isOpen()) return true;
     StateFolder folder;
     if (int err = folder.open(history_.folder_, true)) {
         fail(err);
@@ -105,7 +96,8 @@ bool HistoryBatch::ready() {
     }
     static unsigned counter = 0;
     std::string name;
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
         timespec now {};
         ::clock_gettime(CLOCK_REALTIME, &now);
         char text[96];
@@ -113,15 +105,14 @@ bool HistoryBatch::ready() {
                       static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec, static_cast<int>(::getpid()),
                       counter++);
         name = text;
-        fd_ = ::openat(folder.fd(), name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd_ < 0 && errno != EEXIST) break;
+        err = fileio::openAt(folder.fd(), name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, fd_, 0600);
     }
-    if (fd_ < 0) {
-        fail(errno);
+    if (err != 0) {
+        fail(err);
         return false;
     }
     // A new file of our own: nobody else holds it yet.
-    (void)journal::lockRange(fd_, F_WRLCK, false, kRecorderByte, 1);
+    (void)fileio::lockRange(fd_.get(), F_WRLCK, false, kRecorderByte, 1);
     if (::getrandom(&id_, sizeof id_, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof id_))
         id_ = static_cast<std::uint64_t>(monotonicNs()) ^ (static_cast<std::uint64_t>(::getpid()) << 32);
     started_ = static_cast<std::int64_t>(std::time(nullptr));
@@ -130,14 +121,21 @@ bool HistoryBatch::ready() {
     // The header goes out at once, so an undo knows the batch even if it is stopped early.
     put<std::uint8_t>(pending_, kHeaderRecord);
     putText(pending_, workingFolder());
-    if (int err = flush()) {
-        fail(err);
+    if (int flushErr = flush()) {
+        // Nothing of the batch is readable: a file left so would be named as damaged for good.
+        fd_.reset();
+        (void)fileio::removeAt(folder.fd(), name);
+        fail(flushErr);
         return false;
     }
-    // The oldest batches beyond the number kept go.
+    name_ = name;
+    // The oldest batches beyond the number kept go, with their before-images.
     std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
-    for (std::size_t i = 0; i + kHistoryBatches < names.size(); ++i)
-        if (names[i] != name) ::unlinkat(folder.fd(), names[i].c_str(), 0);
+    for (std::size_t i = 0; i + kHistoryBatches < names.size(); ++i) {
+        if (names[i] == name) continue;
+        (void)fileio::removeAt(folder.fd(), names[i]);
+        dropBeforeImages(folder, names[i]);
+    }
     return true;
 }
 
@@ -154,7 +152,7 @@ int HistoryBatch::writeState(std::uint32_t flags) {
     r.handled = 0;
     r.chain = chain_;
     r.check = stateCheck(r);
-    return journal::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr);
+    return fileio::writeAll(fd_.get(), {bytesOf(r)}, (r.seq % 2) * kStateSpacing, history_.hooks);
 }
 
 int HistoryBatch::flush() {
@@ -162,7 +160,8 @@ int HistoryBatch::flush() {
     if (pending_.empty()) return 0;
     const BlockHeader h{kBlockMagic, pending_.size(), pendingFiles_};
     const std::uint64_t check = blockCheck(chain_, h, pending_);
-    if (int err = journal::writeAll(fd_, {bytesOf(h), pending_, bytesOf(check)}, committed_, nullptr)) return err;
+    if (int err = fileio::writeAll(fd_.get(), {bytesOf(h), pending_, bytesOf(check)}, committed_, history_.hooks))
+        return err;
     committed_ += sizeof h + pending_.size() + sizeof check;
     files_ += pendingFiles_;
     chain_ = check;
@@ -177,23 +176,26 @@ void HistoryBatch::added() {
     if (int err = flush()) fail(err);
 }
 
-void HistoryBatch::inserted(const std::string& path, const FileIdentity& identity, const InsertedSpan& span) {
-    if (span.bytes.empty() || !ready()) return;
-    auto it = strings_.find(span.bytes);
-    if (it == strings_.end()) {
-        it = strings_.emplace(std::string(span.bytes), static_cast<std::uint32_t>(strings_.size())).first;
-        put<std::uint8_t>(pending_, kStringRecord);
-        putText(pending_, span.bytes);
-    }
-    put<std::uint8_t>(pending_, kInserted);
-    putText(pending_, path);
-    putIdentity(pending_, identity);
-    put(pending_, span.lengthBefore);
-    put(pending_, span.offset);
-    put(pending_, it->second);
-    put(pending_, span.oldHead.length);
-    put(pending_, span.oldHead.hash);
+void HistoryBatch::add(const HistoryEntry& entry) {
+    // A type the kind does not hold would make the whole file unreadable: never written.
+    const EntryRow* row = history_.kinds_.entry(kind_, static_cast<std::uint8_t>(entry.type));
+    if (row == nullptr || !ready()) return;
+    RecordWriter out(pending_, strings_);
+    row->write(out, entry);
+    // After any string the record names.
+    pending_.push_back(static_cast<char>(entry.type));
+    pending_.append(out.fields());
     added();
+}
+
+void HistoryBatch::inserted(const std::string& path, const FileIdentity& identity, const InsertedSpan& span) {
+    if (span.bytes.empty()) return;
+    HistoryEntry e;
+    e.type = EntryType::Inserted;
+    e.path = path;
+    e.identity = identity;
+    e.span = span;
+    add(e);
 }
 
 void HistoryBatch::moved(const std::string& from, const std::string& to, const FileStatus* status) {
@@ -209,55 +211,72 @@ void HistoryBatch::moved(const std::string& from, const std::string& to, const F
         // A file gone or replaced already leaves nothing to take back.
         return;
     }
-    if (!ready()) return;
-    put<std::uint8_t>(pending_, kMoved);
-    putText(pending_, from);
-    putText(pending_, to);
-    putIdentity(pending_, facts.identity);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::Moved;
+    e.path = from;
+    e.to = to;
+    e.identity = facts.identity;
+    add(e);
 }
 
 void HistoryBatch::copied(const std::string& from, const std::string& to) {
     FileFacts facts;
-    if (factsAt(absoluteIn(workingFolder(), to), facts) != 0 || !ready()) return;
-    put<std::uint8_t>(pending_, kCopied);
-    putText(pending_, from);
-    putText(pending_, to);
-    putIdentity(pending_, facts.identity);
-    put(pending_, facts.size);
-    put(pending_, facts.mtimeNs);
-    added();
+    if (factsAt(absoluteIn(workingFolder(), to), facts) != 0) return;
+    HistoryEntry e;
+    e.type = EntryType::Copied;
+    e.path = from;
+    e.to = to;
+    e.identity = facts.identity;
+    e.size = facts.size;
+    e.mtimeNs = facts.mtimeNs;
+    add(e);
 }
 
 void HistoryBatch::trashed(const std::string& path, const TrashedItem& where) {
     FileFacts facts;
     if (where.trashFolder.empty() || where.name.empty() ||
-        factsAt(where.trashFolder + "/files/" + where.name, facts) != 0 || !ready())
+        factsAt(where.trashFolder + "/files/" + where.name, facts) != 0)
         return;
-    put<std::uint8_t>(pending_, kTrashed);
-    putText(pending_, path);
-    putText(pending_, where.trashFolder);
-    putText(pending_, where.name);
-    putIdentity(pending_, facts.identity);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::Trashed;
+    e.path = path;
+    e.trashFolder = where.trashFolder;
+    e.item = where.name;
+    e.identity = facts.identity;
+    add(e);
 }
 
 void HistoryBatch::deletedForGood(const std::string& path) {
-    if (!ready()) return;
-    put<std::uint8_t>(pending_, kDeletedForGood);
-    putText(pending_, path);
-    added();
+    HistoryEntry e;
+    e.type = EntryType::DeletedForGood;
+    e.path = path;
+    add(e);
+}
+
+BeforeImageWriter* HistoryBatch::images() {
+    if (!ready()) return nullptr;
+    if (!images_) images_ = std::make_unique<BeforeImageWriter>(history_.folder_, name_, id_, history_.hooks);
+    return images_.get();
+}
+
+int HistoryBatch::keepBeforeImage(std::string_view bytes, BeforeImageRef& ref) {
+    BeforeImageWriter* writer = images();
+    return writer != nullptr ? writer->keep(bytes, ref) : error_;
+}
+
+int HistoryBatch::keepBeforeImage(int fd, std::uint64_t offset, std::uint64_t length, BeforeImageRef& ref) {
+    BeforeImageWriter* writer = images();
+    return writer != nullptr ? writer->keepFrom(fd, offset, length, ref) : error_;
 }
 
 // ---- the history ----
 
-History::History(std::string folder) : folder_(folder.empty() ? journalFolder() : std::move(folder)) {}
-
-std::unique_ptr<BatchRecord> History::begin(BatchKind kind) { return beginBatch(kind); }
+History::History(std::string folder, const BatchKinds& kinds)
+    : folder_(folder.empty() ? journalFolder() : std::move(folder)), kinds_(kinds) {}
 
 void History::cannotRecord(BatchKind kind, int error) {
-    // An insertion fails its files for this reason already.
-    if (told_ || (kind == BatchKind::Insertion && error == kUnsafeStateFolder)) return;
+    const BatchKindRow* row = kinds_.find(kind);
+    if (told_ || (row != nullptr && row->failsWithoutStateFolder && error == kUnsafeStateFolder)) return;
     told_ = true;
     if (onCannotRecord) onCannotRecord(cannotRecordText(error, folder_));
 }
@@ -269,6 +288,11 @@ HistoryListing History::list() const {
         listing.folderError = err;
         return listing;
     }
+    listing.cap = readBeforeImageCap(folder);
+    if (!listing.cap.notice.empty()) listing.notices.push_back(listing.cap.notice);
+    BeforeImageUsage usage = beforeImageUsage(folder);
+    listing.beforeImageBytes = usage.bytes;
+    for (std::string& line : usage.notices) listing.notices.push_back(std::move(line));
     std::vector<std::string> names = journal::namesWithPrefix(folder, kHistoryPrefix);
     for (auto it = names.rbegin(); it != names.rend(); ++it) {
         int err = 0;
@@ -280,44 +304,48 @@ HistoryListing History::list() const {
         }
         const Fd closer(fd);
         HistoryStateRecord r{};
-        if (readState(fd, size, r) != 0) {
+        if (readState(fd, size, kinds_, r) != 0) {
             listing.notices.push_back(badNotice(folder.pathOf(*it)));
             continue;
         }
-        listing.batches.push_back(summaryOf(*it, r, journal::rangeLocked(fd, kRecorderByte)));
+        listing.batches.push_back(summaryOf(*it, r, fileio::rangeLocked(fd, kRecorderByte)));
     }
     return listing;
+}
+
+BeforeImageCap History::beforeImageCap() const {
+    StateFolder folder;
+    if (folder.open(folder_, false) != 0) return {};
+    return readBeforeImageCap(folder);
 }
 
 // ---- reading a batch for its undo ----
 
 BatchUndoFile::BatchUndoFile() = default;
 
-BatchUndoFile::~BatchUndoFile() {
-    if (fd_ >= 0) ::close(fd_);
-}
+BatchUndoFile::~BatchUndoFile() = default;
 
 int BatchUndoFile::open(const std::string& folderPath, const std::string& name, BatchContent& content,
-                        std::string& notice) {
+                        std::string& notice, const BatchKinds& kinds) {
     StateFolder folder;
     if (int err = folder.open(folderPath, false)) return err;
     path_ = folder.pathOf(name);
-    int err = 0;
     std::uint64_t size = 0;
-    fd_ = folder.openTrusted(name, O_RDWR, err, &size);
-    if (fd_ < 0) {
+    if (int err = folder.openTrusted(name, O_RDWR, fd_, &size)) {
         if (err == kUntrustedJournal) notice = untrustedNotice(path_);
         return err;
     }
-    if (journal::lockRange(fd_, F_WRLCK, false, kUndoByte, 1) != 0) return kBusyUndoing;
-    if (journal::rangeLocked(fd_, kRecorderByte)) return EBUSY;
+    const int fd = fd_.get();
+    if (fileio::lockRange(fd, F_WRLCK, false, kUndoByte, 1) != 0) return kBusyUndoing;
+    if (fileio::rangeLocked(fd, kRecorderByte)) return EBUSY;
     HistoryStateRecord r{};
-    if (readState(fd_, size, r) != 0) {
+    if (readState(fd, size, kinds, r) != 0) {
         notice = badNotice(path_);
         return kBadHistory;
     }
     content = BatchContent{};
     content.summary = summaryOf(name, r, false);
+    content.batchId = r.batchId;
     std::uint64_t chain = r.batchId;
     std::uint64_t files = 0;
     std::string payload;
@@ -326,7 +354,7 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         std::uint64_t check = 0;
         const bool fits =
             r.committed - at >= sizeof h + sizeof check &&
-            journal::readAll(fd_, reinterpret_cast<char*>(&h), sizeof h, at) == 0 && h.magic == kBlockMagic &&
+            fileio::readAll(fd, reinterpret_cast<char*>(&h), sizeof h, at) == 0 && h.magic == kBlockMagic &&
             h.length <= r.committed - at - sizeof h - sizeof check && h.files <= h.length;
         if (!fits) {
             notice = badNotice(path_);
@@ -337,10 +365,10 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
         } catch (const std::bad_alloc&) {
             return ENOMEM;
         }
-        if (int readErr = journal::readAll(fd_, payload.data(), payload.size(), at + sizeof h)) return readErr;
-        if (int readErr = journal::readAll(fd_, reinterpret_cast<char*>(&check), sizeof check, at + sizeof h + h.length))
+        if (int readErr = fileio::readAll(fd, payload.data(), payload.size(), at + sizeof h)) return readErr;
+        if (int readErr = fileio::readAll(fd, reinterpret_cast<char*>(&check), sizeof check, at + sizeof h + h.length))
             return readErr;
-        if (check != blockCheck(chain, h, payload) || !parseBlock(payload, h.files, at == kFirstBlock, content)) {
+        if (check != blockCheck(chain, h, payload) || !parseBlock(payload, h.files, at == kFirstBlock, kinds, content)) {
             notice = badNotice(path_);
             return kBadHistory;
         }
@@ -357,13 +385,13 @@ int BatchUndoFile::open(const std::string& folderPath, const std::string& name, 
 }
 
 int BatchUndoFile::markHandled(std::uint64_t handled, bool done) {
-    if (fd_ < 0 || !state_) return EBADF;
+    if (!fd_.isOpen() || !state_) return EBADF;
     HistoryStateRecord r = *state_;
     r.seq += 1;
     r.handled = std::min(handled, r.files);
     if (done) r.flags |= kUndone;
     r.check = stateCheck(r);
-    if (int err = journal::writeAll(fd_, {bytesOf(r)}, (r.seq % 2) * kStateSpacing, nullptr)) return err;
+    if (int err = fileio::writeAll(fd_.get(), {bytesOf(r)}, (r.seq % 2) * kStateSpacing, hooks_)) return err;
     *state_ = r;
     return 0;
 }

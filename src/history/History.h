@@ -11,68 +11,29 @@
 // state record says how much was written whole, and a file shorter than that is taken as
 // tampered with. Each distinct byte string an insertion wrote is kept once per batch.
 
-#include "BatchHistory.h"
+#include "BatchKinds.h"
+#include "BeforeImages.h"
+#include "Fd.h"
 #include "FileFailure.h"
 #include "FileIdentity.h"
+#include "FileIo.h"
+#include "FileSystem.h"
+#include "HistoryEntry.h"
 #include "InsertedSpan.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace quorvel {
 
+struct TrashedItem;
+
 // Batches kept: the next one drops the oldest.
 inline constexpr std::size_t kHistoryBatches = 20;
-
-// A batch as the history lists it.
-struct BatchSummary {
-    enum class State {
-        Done,      // ended; can be undone
-        Running,   // its process is still recording it
-        CutShort,  // its process stopped before the end: the unwritten tail is lost
-        Undone,    // an undo has run over it
-    };
-    std::string name;  // the file's name in the state folder
-    BatchKind kind = BatchKind::Insertion;
-    State state = State::Done;
-    std::int64_t started = 0;   // seconds since the epoch
-    std::uint64_t files = 0;    // files recorded
-    std::uint64_t handled = 0;  // of those, how many an undo has dealt with (newest first)
-
-    std::uint64_t remaining() const { return files - handled; }
-};
-
-// One file of a batch, read back.
-struct HistoryEntry {
-    enum class Type { Inserted = 3, Moved = 4, Copied = 5, Trashed = 6, DeletedForGood = 7 };
-    Type type = Type::Inserted;
-    std::string path;  // the file (inserted, trashed, deleted) or where it came from (moved, copied)
-    std::string to;    // moved, copied: where it went
-    std::string trashFolder;  // trashed: trashFolder/files/item, described by info/item.trashinfo
-    std::string item;
-    FileIdentity identity;  // of the file as the batch left it (the copy, the trashed item)
-    std::uint64_t size = 0;    // copied: the copy's length
-    std::int64_t mtimeNs = 0;  // copied: the copy's modification time
-    InsertedSpan span;         // inserted; its bytes point into the batch's strings
-};
-
-// A batch read back whole, for an undo.
-struct BatchContent {
-    BatchSummary summary;
-    std::string cwd;  // what relative paths were relative to
-    // A deque: the entries' spans point into it while it grows.
-    std::deque<std::string> strings;
-    std::vector<HistoryEntry> entries;  // in the order the batch did them
-
-    // A path of the batch as the file system takes it.
-    std::string absolute(const std::string& path) const;
-};
 
 // What the history holds: the batches, newest first, and the files that were ignored.
 struct HistoryListing {
@@ -81,31 +42,41 @@ struct HistoryListing {
     std::vector<std::string> notices;
     // Why there is no history: kUnsafeStateFolder or an errno (ENOENT: none yet).
     int folderError = 0;
+    // What the before-images of all batches take, and the cap they stay under.
+    std::uint64_t beforeImageBytes = 0;
+    BeforeImageCap cap;
 };
 
 class History;
 struct HistoryStateRecord;
 
-// Looks byte strings up by view, without a copy.
-struct BytesHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-};
-
 // The record of one batch; complete when destroyed. Nothing is written until its first file.
-class HistoryBatch : public BatchRecord {
+class HistoryBatch {
 public:
     HistoryBatch(History& history, BatchKind kind);
-    ~HistoryBatch() override;
+    ~HistoryBatch();
     HistoryBatch(const HistoryBatch&) = delete;
     HistoryBatch& operator=(const HistoryBatch&) = delete;
 
-    void moved(const std::string& from, const std::string& to, const FileStatus* status = nullptr) override;
-    void copied(const std::string& from, const std::string& to) override;
-    void trashed(const std::string& path, const TrashedItem& where) override;
-    void deletedForGood(const std::string& path) override;
+    // One file done, of a type the batch's kind holds. Paths are the texts the command used (list
+    // entries as they are, relative ones included).
+    void add(const HistoryEntry& entry);
+
+    // The files of today's commands, each with what its undo needs to find it again.
+    // from now lies at to (moved on one volume, or copied and removed across volumes). status:
+    // what lies at to, when the move told it; otherwise the record looks.
+    void moved(const std::string& from, const std::string& to, const FileStatus* status = nullptr);
+    void copied(const std::string& from, const std::string& to);
+    void trashed(const std::string& path, const TrashedItem& where);
+    void deletedForGood(const std::string& path);
     // path: absolute, as the insertion opened it.
     void inserted(const std::string& path, const FileIdentity& identity, const InsertedSpan& span);
+
+    // Keeps the bytes a change is about to replace, for its undo, before the file is touched:
+    // bytes, or length bytes of the open file fd from offset. 0; kBeforeImageFull (keep the file
+    // as it is); or why the batch cannot be recorded (kUnsafeStateFolder, an errno...).
+    [[nodiscard]] int keepBeforeImage(std::string_view bytes, BeforeImageRef& ref);
+    [[nodiscard]] int keepBeforeImage(int fd, std::uint64_t offset, std::uint64_t length, BeforeImageRef& ref);
 
 private:
     bool ready();
@@ -113,11 +84,13 @@ private:
     [[nodiscard]] int flush();
     [[nodiscard]] int writeState(std::uint32_t flags);
     void fail(int error);
+    BeforeImageWriter* images();
 
     History& history_;
     BatchKind kind_;
-    int fd_ = -1;
-    bool failed_ = false;
+    fileio::Fd fd_;
+    int error_ = 0;
+    std::string name_;
     std::uint64_t id_ = 0;
     std::uint64_t seq_ = 0;
     std::int64_t started_ = 0;
@@ -127,29 +100,45 @@ private:
     std::string pending_;
     std::uint64_t pendingFiles_ = 0;
     std::int64_t lastFlushNs_ = 0;
-    std::unordered_map<std::string, std::uint32_t, BytesHash, std::equal_to<>> strings_;
+    RecordWriter::Pool strings_;
+    std::unique_ptr<BeforeImageWriter> images_;
 };
 
-class History : public BatchHistory {
+class History {
 public:
-    // folder: the state folder; empty means journalFolder().
-    explicit History(std::string folder = {});
+    // folder: the state folder; empty means journalFolder(). kinds: the table its batch files
+    // follow (the program's; a test may add rows).
+    explicit History(std::string folder = {}, const BatchKinds& kinds = batchKinds());
 
-    std::unique_ptr<BatchRecord> begin(BatchKind kind) override;
-    std::unique_ptr<HistoryBatch> beginBatch(BatchKind kind) { return std::make_unique<HistoryBatch>(*this, kind); }
+    // The record of a batch of this kind that starts now; it is complete when destroyed.
+    std::unique_ptr<HistoryBatch> begin(BatchKind kind) { return std::make_unique<HistoryBatch>(*this, kind); }
 
     // Told once, the first time a batch cannot be recorded, "无法记录撤销信息：" + the reason;
-    // the batch runs on without a record. Not told for an insertion (it fails its files).
+    // the batch runs on without a record. Not told for a kind whose files fail for it.
     std::function<void(const std::string& text)> onCannotRecord;
 
+    // What a batch whose before-images would pass the cap does before it runs: the window asks
+    // (yes: it runs unrecorded); a terminal refuses, unless it was told to run without undo.
+    enum class PastTheCap { Ask, Refuse, RunUnrecorded };
+    PastTheCap pastTheCap = PastTheCap::Ask;
+    // Told the line for the user when a batch is refused for that.
+    std::function<void(const std::string& text)> onRefused;
+
+    // Tests fail or kill the writes of its batches and their before-images here.
+    fileio::IoHooks* hooks = nullptr;
+
     HistoryListing list() const;
+    // The cap the before-images stay under, as set in the state folder now.
+    BeforeImageCap beforeImageCap() const;
     const std::string& folder() const { return folder_; }
+    const BatchKinds& kinds() const { return kinds_; }
 
 private:
     friend class HistoryBatch;
     void cannotRecord(BatchKind kind, int error);
 
     std::string folder_;
+    const BatchKinds& kinds_;
     bool told_ = false;
 };
 
@@ -164,24 +153,29 @@ public:
     // 0; kBusyUndoing when another undo has the batch; kUntrustedJournal, kBadHistory, or an
     // errno. notice: the line for the user when the file is ignored.
     [[nodiscard]] int open(const std::string& folder, const std::string& name, BatchContent& content,
-                           std::string& notice);
+                           std::string& notice, const BatchKinds& kinds = batchKinds());
     // Records that the newest handled files of the batch are dealt with; done: all of them
     // are, and the batch counts as undone.
     [[nodiscard]] int markHandled(std::uint64_t handled, bool done);
+    // Tests fail or kill those writes here.
+    void setHooks(fileio::IoHooks* hooks) { hooks_ = hooks; }
 
 private:
-    int fd_ = -1;
+    fileio::Fd fd_;
+    fileio::IoHooks* hooks_ = nullptr;
     std::string path_;
     std::unique_ptr<HistoryStateRecord> state_;
 };
 
-// "加入内容", "复制文件", ...: what the user calls the batch's command.
-const char* batchKindText(BatchKind kind);
 // "1,234": a count as the messages show it.
 std::string groupedCount(std::uint64_t n);
 // "2024-05-01 12:30:05" in local time.
 std::string batchTimeText(std::int64_t seconds);
 // The line said once when batches cannot be recorded: "无法记录撤销信息：" + reason.
 std::string cannotRecordText(int error, const std::string& folder);
+// Why a batch whose before-images would take needed bytes cannot be undone under cap.
+std::string pastTheCapText(std::uint64_t needed, std::uint64_t cap);
+// The before-images' line of `quorvel-cli history`: what they take and their cap.
+std::string beforeImageLine(std::uint64_t used, std::uint64_t cap);
 
 }  // namespace quorvel

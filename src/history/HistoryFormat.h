@@ -1,9 +1,10 @@
 #pragma once
 
 // The batch file's layout: what the recording writes and what the history reads back, kept in
-// one place so that the two cannot drift apart.
+// one place so that the two cannot drift apart. The records of the files follow the batch kinds'
+// table.
 
-#include "History.h"
+#include "BatchKinds.h"
 #include "JournalFormat.h"
 
 #include <cstdint>
@@ -43,14 +44,10 @@ struct BlockHeader {
     std::uint64_t files;   // file records in the payload
 };
 
+// The batch file's own records; any other first byte is the EntryType of one of its files.
 enum RecordType : std::uint8_t {
     kHeaderRecord = 1,
     kStringRecord = 2,
-    kInserted = 3,
-    kMoved = 4,
-    kCopied = 5,
-    kTrashed = 6,
-    kDeletedForGood = 7,
 };
 
 template <typename T>
@@ -63,23 +60,17 @@ inline void putText(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-inline void putIdentity(std::string& out, const FileIdentity& id) {
-    put(out, id.dev);
-    put(out, id.ino);
-    put(out, static_cast<std::uint32_t>(id.kind));
-    put(out, id.birthSec);
-    put(out, id.birthNsec);
-    put(out, id.generation);
-}
-
 std::uint64_t stateCheck(HistoryStateRecord r);
 std::uint64_t blockCheck(std::uint64_t chain, const BlockHeader& h, std::string_view payload);
 
-// Parses one block's records into content. false when any field is out of its bounds.
-bool parseBlock(std::string_view payload, std::uint64_t files, bool first, BatchContent& content);
+// Parses one block's records into content, each file's by its type's row among those of the
+// batch's kind. false when any field is out of its bounds or a type is not the kind's.
+bool parseBlock(std::string_view payload, std::uint64_t files, bool first, const BatchKinds& kinds,
+                BatchContent& content);
 
-// The newer of the two state records, checked against the file's length. 0, or kBadHistory.
-int readState(int fd, std::uint64_t size, HistoryStateRecord& out);
+// The newer of the two state records, checked against the file's length and the kinds. 0, or
+// kBadHistory.
+int readState(int fd, std::uint64_t size, const BatchKinds& kinds, HistoryStateRecord& out);
 
 }  // namespace history
 }  // namespace quorvel

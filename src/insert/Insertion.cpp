@@ -1,6 +1,6 @@
 #include "Insertion.h"
 
-#include "BatchRun.h"
+#include "BatchLoop.h"
 #include "Journal.h"
 
 #include <string>
@@ -8,7 +8,6 @@
 namespace quorvel {
 
 namespace {
-constexpr const char* kNothingTicked = "用户没有选中任何文件！";
 constexpr const char* kStarted = "正在执行操作，请稍候……此过程可能会用是较长，请耐心等待。";
 constexpr const char* kDone = "加入完成！";
 }  // namespace
@@ -33,64 +32,44 @@ void Insertion::startOrCancel() {
 void Insertion::cancel() {
     if (!inProgress()) return;
     caption(kAddCaption);
-    cancelFlag_ = true;
+    if (loop_ != nullptr) loop_->cancel();
     state_ = State::Cancelling;
 }
 
 void Insertion::run() {
     if (inProgress()) return;
-    if (list_.checkedCount() == 0) {
-        feedback_.setStatus(kNothingTicked);
-        return;
-    }
+    BatchLoop loop(feedback_, tracker_, {.kind = BatchKind::Insertion, .started = kStarted, .journalled = true},
+                   history_);
+    if (!loop.anyTicked(list_)) return;
     caption(kCancelCaption);
-    cancelFlag_ = false;
-    runBatch();
-}
-
-void Insertion::runBatch() {
     state_ = State::Running;
+    loop_ = &loop;
     cancelled_ = false;
     failures_.clear();
     warnings_.clear();
-    {
-        BatchRun run(feedback_, tracker_);
-        run.showProgress(list_.checkedCount());
-        feedback_.setStatus(kStarted);
-        std::unique_ptr<HistoryBatch> record =
-            history_ != nullptr ? history_->beginBatch(BatchKind::Insertion) : nullptr;
-        // Entries appended from here on are not visited; a shrunk list reads as unticked.
-        const int count = list_.count();
-        for (int i = 0; i < count; ++i) {
-            // A closing window stops the batch like a cancel press.
-            if (!run.pump() || cancelFlag_) {
-                cancelled_ = true;
-                break;
-            }
-            if (!list_.isChecked(i)) continue;
-            insertInto(run, list_.textAt(i), record.get());
-        }
-        record.reset();
-        // The batch's journal goes with it; a later batch makes a new one.
-        closeProcessJournal();
-        caption(kAddCaption);
-        run.report(kDone);
-        run.hideProgress();
-        failures_ = run.failures();
-        warnings_ = run.warnings();
-        state_ = State::Idle;
-    }
+    loop.open(list_.checkedCount());
+    loop.forEachTicked(list_, [&](int i) { return insertInto(loop, list_.textAt(i)); });
+    cancelled_ = loop.stopped();
+    caption(kAddCaption);
+    loop.close(kDone);
+    failures_ = loop.run().failures();
+    warnings_ = loop.run().warnings();
+    loop_ = nullptr;
+    state_ = State::Idle;
 }
 
-void Insertion::insertInto(BatchRun& run, std::string path, HistoryBatch* record) {
+bool Insertion::insertInto(BatchLoop& loop, std::string path) {
+    BatchRun& run = loop.run();
+    HistoryBatch* record = loop.record();
     InsertTarget target;
     const int openError = openForInsertion(path, target);
     // Handlers run here may change the text, the placement or the list (the path is a copy).
     // The file in hand is finished even when the window is closing meanwhile.
     (void)run.pump();
     if (openError != 0) {
+        // Not counted on the progress.
         run.fail(std::move(path), openError);
-        return;
+        return false;
     }
     int error = 0;
     const bool front = controls_.frontSelected();
@@ -101,8 +80,6 @@ void Insertion::insertInto(BatchRun& run, std::string path, HistoryBatch* record
         if (record != nullptr && (error == 0 || isWarning(error)) && !span.bytes.empty())
             record->inserted(target.path(), target.identity(), span);
     }
-    // Counted for every opened file, changed or not.
-    run.step();
     const int closeError = target.close();
     if (closeError != 0 && (error == 0 || isWarning(error)))
         run.fail(std::move(path), closeError);
@@ -110,6 +87,8 @@ void Insertion::insertInto(BatchRun& run, std::string path, HistoryBatch* record
         run.warn(std::move(path), error);
     else if (error != 0)
         run.fail(std::move(path), error);
+    // Counted for every opened file, changed or not.
+    return true;
 }
 
 }  // namespace quorvel

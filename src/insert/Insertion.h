@@ -15,7 +15,7 @@
 
 namespace quorvel {
 
-class BatchRun;
+class BatchLoop;
 
 // The batch over the ticked entries, with its start and cancel. Whether a press starts or
 // cancels is decided by the batch's own state, never by a caption: the window's button and
@@ -56,12 +56,12 @@ private:
     // start caption, so the state cannot be read from the caption.
     enum class State { Idle, Running, Cancelling };
 
-    void runBatch();
     void caption(const char* text) {
         if (showCaption) showCaption(text);
     }
-    // One ticked entry: open, pump, insert with the text and placement of this moment, step.
-    void insertInto(BatchRun& run, std::string path, HistoryBatch* record);
+    // One ticked entry: open, pump, insert with the text and placement of this moment. False
+    // when the file could not be opened: it does not count on the progress.
+    bool insertInto(BatchLoop& loop, std::string path);
 
     FileList& list_;
     FeedbackPort& feedback_;
@@ -70,7 +70,8 @@ private:
     RunTracker& tracker_;
     History* history_ = nullptr;
     State state_ = State::Idle;
-    bool cancelFlag_ = false;
+    // The batch in progress, for a cancel from a handler nested in its pump.
+    BatchLoop* loop_ = nullptr;
     bool cancelled_ = false;
     std::vector<FileFailure> failures_;
     std::vector<FileFailure> warnings_;

@@ -35,6 +35,8 @@ constexpr Reason kReasons[] = {
     {kBusyUndoing, "另一个撤销正在进行"},
     {kBadHistory, "撤销记录不完整或被改动过"},
     {kAlreadyAsBefore, "已是原样"},
+    {kBeforeImageFull, "撤销备份超过上限，文件未改动"},
+    {kBeforeImageLost, "撤销备份已删除或已损坏，未撤销"},
 };
 
 // A code without its text would reach the user as "系统错误：Unknown error -17".

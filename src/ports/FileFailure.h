@@ -30,7 +30,9 @@ namespace quorvel {
     X(kBusyUndoing, -17)     /* undo: another undo has the batch */                                    \
     X(kBadHistory, -18)      /* a history file whose fields do not add up */                          \
     /* Not a failure: undo found the file as it was before the batch, with nothing to do. */           \
-    X(kAlreadyAsBefore, -19)
+    X(kAlreadyAsBefore, -19)                                                                           \
+    X(kBeforeImageFull, -20) /* the file's replaced bytes would pass the undo cap: left untouched */   \
+    X(kBeforeImageLost, -21) /* undo: the file's replaced bytes are gone or damaged */
 
 // Why a command could not handle one file: an errno value, or one of the codes above for
 // refusals of our own that have no errno.

@@ -1,6 +1,6 @@
 #include "Mp3Rename.h"
 
-#include "BatchRun.h"
+#include "BatchLoop.h"
 #include "FileFailure.h"
 #include "Utf8.h"
 
@@ -479,60 +479,50 @@ std::string renameClosingText(int succeeded, int failed) {
     return "更名结束！" + std::to_string(succeeded) + "个文件成功，" + std::to_string(failed) + "个文件失败！";
 }
 
-int RenameMp3Files::tickedOrSay() {
+bool RenameMp3Files::tickedOrSay(BatchLoop& loop) {
     succeeded_ = failed_ = 0;
-    const int n = list_.checkedCount();
-    if (n == 0) {
-        feedback_.setStatus("用户没有选中任何文件！");
-        feedback_.hideProgress();
-    }
-    return n;
+    if (loop.anyTicked(list_)) return true;
+    feedback_.hideProgress();
+    return false;
 }
 
-void RenameMp3Files::announce(BatchRun& run, int ticked) {
-    run.showProgress(ticked);
-    feedback_.setStatus(kRenameStarted);
+BatchSpec RenameMp3Files::spec() const {
+    // A dry run records nothing.
+    return {.kind = dryRun_ ? std::nullopt : std::optional(BatchKind::Rename), .started = kRenameStarted,
+            .hideFirst = true};
 }
 
 void RenameMp3Files::chooseFolderAndRun() {
-    const int n = tickedOrSay();
-    if (n == 0) return;
+    BatchLoop loop(feedback_, tracker_, spec(), history_);
+    if (!tickedOrSay(loop)) return;
     const bool preview = !dryRun_ && previewFirst && previewFirst();
     if (choicesOfRun) choices_ = choicesOfRun();
-    BatchRun run(feedback_, tracker_);
     // The message shows while the folder dialog is open, and so does the counter unless a
     // preview comes between: behind it the counter would stand for nothing moved.
     if (preview)
-        feedback_.setStatus(kRenameStarted);
+        loop.openWithoutCount();
     else
-        announce(run, n);
+        loop.open(list_.checkedCount());
     const std::string folder = feedback_.browseFolder("请选择目录：", {});
     if (folder.empty()) {
         feedback_.setStatus("用户没有选择目录！");
-        run.hideProgress();
+        loop.run().hideProgress();
         return;
     }
-    moveAll(run, folder, preview);
+    moveAll(loop, folder, preview);
 }
 
 void RenameMp3Files::run(const std::string& folder) {
-    const int n = tickedOrSay();
-    if (n == 0) return;
-    BatchRun run(feedback_, tracker_);
-    announce(run, n);
-    moveAll(run, folder, false);
+    BatchLoop loop(feedback_, tracker_, spec(), history_);
+    if (!tickedOrSay(loop)) return;
+    loop.open(list_.checkedCount());
+    moveAll(loop, folder, false);
 }
 
-void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool preview) {
+void RenameMp3Files::moveAll(BatchLoop& loop, const std::string& folder, bool preview) {
+    BatchRun& run = loop.run();
     const long nameLimit = files_.nameLimit(folder);
     LiveRenameFiles live(files_, legacyCodePage ? legacyCodePage() : charset::kDefaultLegacyCodePage);
-    // Begun only when files are about to move: a dry run or a cancelled preview records nothing.
-    std::unique_ptr<BatchRecord> record;
-    const auto startRecording = [&] {
-        if (dryRun_ || history_ == nullptr) return;
-        record = history_->begin(BatchKind::Rename);
-        live.recordInto(record.get());
-    };
     std::vector<RenameStep> turns = tickedTurns(list_);
     lyricEntries_.clear();
     const int count = list_.count();
@@ -543,6 +533,8 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
     if (preview || choices_.lyrics)
         for (const RenameStep& turn : turns) lyrics.look(turn.song.source);
 
+    // No user command runs between the files, and the rename goes on to its end whatever
+    // arrives: the window only paints and follows a close request.
     if (preview) {
         const int ticked = static_cast<int>(turns.size());
         PlannedRename planned(std::move(turns), live, files_, lyrics, folder, nameLimit, choices_,
@@ -557,31 +549,27 @@ void RenameMp3Files::moveAll(BatchRun& run, const std::string& folder, bool prev
             feedback_.setStatus("已取消更名。");
             return;
         }
-        startRecording();
+        // Recorded only when files are about to move.
+        live.recordInto(loop.record());
         run.showProgress(ticked);
-        for (const RenameStep& step : planned.steps()) {
-            run.updateDisplay();
-            report(run, carryOut(step, live));
-            run.step();
-        }
+        const std::vector<RenameStep>& steps = planned.steps();
+        loop.forEachToTheEnd(static_cast<int>(steps.size()), [&](int k) {
+            report(run, carryOut(steps[static_cast<std::size_t>(k)], live));
+            return true;
+        });
     } else {
-        startRecording();
+        live.recordInto(loop.record());
         RenamePlan names(folder, nameLimit, choices_.replaceForbidden);
         DryRunFiles dry(live, files_);
         RenameFiles& files = dryRun_ ? static_cast<RenameFiles&>(dry) : live;
-        for (const RenameStep& turn : turns) {
-            // Paints and follows a close request; no command of the user runs here, and the
-            // rename goes on to its end whatever arrives.
-            run.updateDisplay();
-            report(run, takeTurn(turn, names, files, choices_.lyrics ? &lyrics : nullptr));
-            run.step();
-        }
+        loop.forEachToTheEnd(static_cast<int>(turns.size()), [&](int k) {
+            report(run, takeTurn(turns[static_cast<std::size_t>(k)], names, files, choices_.lyrics ? &lyrics : nullptr));
+            return true;
+        });
     }
-    record.reset();
     lyricEntries_.clear();
     failed_ = run.failureCount();
-    run.hideProgress();
-    run.finish(renameClosingText(succeeded_, failed_));
+    loop.closeWith(renameClosingText(succeeded_, failed_));
 }
 
 void RenameMp3Files::report(BatchRun& run, const RenameStep& step) {

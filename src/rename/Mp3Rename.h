@@ -1,9 +1,9 @@
 #pragma once
 
-#include "BatchHistory.h"
 #include "FeedbackPort.h"
 #include "FileList.h"
 #include "FileSystem.h"
+#include "History.h"
 #include "RenamePreview.h"
 #include "RunTracker.h"
 #include "TagReaders.h"
@@ -114,9 +114,9 @@ class LiveRenameFiles : public RenameFiles {
 public:
     // record: where every move made is recorded for an undo (the one place all of them pass).
     explicit LiveRenameFiles(FileSystem& files, charset::LegacyCodePage page = charset::kDefaultLegacyCodePage,
-                             BatchRecord* record = nullptr)
+                             HistoryBatch* record = nullptr)
         : files_(files), page_(page), record_(record) {}
-    void recordInto(BatchRecord* record) { record_ = record; }
+    void recordInto(HistoryBatch* record) { record_ = record; }
     TagInfo readTags(const std::string& path, int& error) override;
     [[nodiscard]] int move(const std::string& from, const std::string& to) override;
     bool sameFile(const std::string& a, const std::string& b) override;
@@ -125,7 +125,7 @@ public:
 private:
     FileSystem& files_;
     charset::LegacyCodePage page_;
-    BatchRecord* record_;
+    HistoryBatch* record_;
 };
 
 // Moves nothing: keeps the moves of the run so far in memory and answers as the files would
@@ -181,7 +181,9 @@ struct RenameStep {
     std::vector<RenameOutcome> lyrics;
 };
 
+class BatchLoop;
 class BatchRun;
+struct BatchSpec;
 
 // "MP3更名": moves every ticked file into a folder under the name its tags give, each lyric
 // file beside it along; the entries follow their files. Takes no user command while it runs
@@ -217,16 +219,16 @@ public:
     std::function<bool()> previewFirst;
 
     // Where the moves of a real run are recorded for an undo; none by default.
-    void recordInto(BatchHistory* history) { history_ = history; }
+    void recordInto(History* history) { history_ = history; }
 
     int lastSucceeded() const { return succeeded_; }
     int lastFailed() const { return failed_; }
 
 private:
-    // The number of ticked entries; when there is none, says so.
-    int tickedOrSay();
-    void announce(BatchRun& run, int ticked);
-    void moveAll(BatchRun& run, const std::string& folder, bool preview);
+    // Whether an entry is ticked; when none is, says so.
+    bool tickedOrSay(BatchLoop& loop);
+    BatchSpec spec() const;
+    void moveAll(BatchLoop& loop, const std::string& folder, bool preview);
     // Each file of a step done: counted, named when it failed, its entries following it.
     void report(BatchRun& run, const RenameStep& step);
 
@@ -234,7 +236,7 @@ private:
     FeedbackPort& feedback_;
     FileSystem& files_;
     RunTracker& tracker_;
-    BatchHistory* history_ = nullptr;
+    History* history_ = nullptr;
     bool dryRun_ = false;
     RenameChoices choices_;
     int succeeded_ = 0;

@@ -1,14 +1,11 @@
 #include "Undo.h"
 
-#include "BatchRun.h"
+#include "BatchLoop.h"
 #include "FailureReasons.h"
 #include "FileFailure.h"
 #include "InsertFile.h"
 #include "Journal.h"
 #include "SelectionCommands.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -26,16 +23,6 @@ constexpr std::uint64_t kMarkEvery = 1024;
 
 constexpr const char* kStarted = "正在撤销，请稍候...";
 constexpr const char* kNoTrashQuestion = "有些复制出的文件所在的磁盘没有回收站，无法放入回收站。\n要把这些文件永久删除吗？";
-
-bool taken(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Whether the entry at path is still the file the batch left there.
-bool stillThere(const std::string& path, const FileIdentity& identity, FileFacts& facts) {
-    return factsAt(path, facts) == 0 && sameFile(identity, facts.identity);
-}
 
 }  // namespace
 
@@ -94,7 +81,8 @@ bool UndoLast::prepareBatch(Prepared& prepared) {
             return false;
         }
         std::string line;
-        const int err = prepared.file.emplace().open(history_.folder(), batch.name, prepared.content, line);
+        prepared.file.emplace().setHooks(history_.hooks);
+        const int err = prepared.file->open(history_.folder(), batch.name, prepared.content, line, history_.kinds());
         if (err == 0) {
             foundNothing_ = false;
             return true;
@@ -117,7 +105,9 @@ void UndoLast::askAndRun() {
     failed_ = 0;
     Prepared prepared;
     if (!prepare(prepared)) return;
-    std::string question = undoQuestion(prepared.content.summary, undoScope(prepared.content, feedback_));
+    const BatchKinds& kinds = history_.kinds();
+    std::string question =
+        undoQuestion(prepared.content.summary, undoScope(prepared.content, feedback_, kinds), kinds);
     if (prepared.content.summary.state == BatchSummary::State::CutShort) question += std::string("\n") + kRecordsCutShort;
     if (!notices_.empty()) question = lines(notices_) + "\n\n" + question;
     if (!feedback_.askYesNo(question, kUndoTitle)) return;
@@ -134,60 +124,59 @@ void UndoLast::run(bool dryRun) {
 void UndoLast::runPrepared(Prepared& prepared, bool dryRun) {
     forGood_ = Asked::NotAsked;
     const BatchContent& content = prepared.content;
+    content_ = &content;
+    images_.reset();
+    imagesError_ = 0;
     std::uint64_t handled = content.summary.handled;
-    bool stopped = false;
-    {
-        BatchRun run(feedback_, tracker_);
-        run.visitsInReverse();
-        feedback_.setStatus(kStarted);
-        run.showProgress(static_cast<int>(content.summary.remaining()));
-        for (std::uint64_t i = content.entries.size() - handled; i-- > 0;) {
-            if (!run.pump()) {
-                stopped = true;
-                break;
-            }
-            const UndoOutcome outcome = undoOne(content, content.entries[i], dryRun);
-            const std::string& named = outcome.path;
-            if (isWarning(outcome.error))
-                run.warn(named, outcome.error);
-            else if (outcome.error != 0)
-                run.fail(named, outcome.error);
-            if (onEntry) onEntry(outcome);
-            run.step();
-            ++handled;
-            if (!dryRun && handled % kMarkEvery == 0) (void)prepared.file->markHandled(handled, false);
-        }
-        if (!dryRun) {
-            applyListChanges();
-            // The removals' journal goes with the run.
-            closeProcessJournal();
-            (void)prepared.file->markHandled(handled, !stopped);
-        }
-        if (!stopped && content.summary.state == BatchSummary::State::CutShort) notice(kRecordsCutShort);
-        failed_ = run.failureCount();
-        run.hideProgress();
-        run.report(kUndoDone);
+    // Its removals go through the journal, which goes when it ends.
+    BatchLoop loop(feedback_, tracker_,
+                   {.kind = std::nullopt, .started = kStarted, .statusFirst = true, .hideFirst = true,
+                    .journalled = !dryRun});
+    loop.open(static_cast<int>(content.summary.remaining()));
+    loop.run().visitsInReverse();
+    // From the newest file not yet dealt with back to the first.
+    const std::uint64_t newest = content.entries.size() - handled;
+    loop.forEach(static_cast<int>(newest), [&](int k) {
+        const HistoryEntry& entry = content.entries[newest - 1 - static_cast<std::uint64_t>(k)];
+        // The reader took only the types of the batch's kind.
+        const EntryRow* row = history_.kinds().entry(content.summary.kind, static_cast<std::uint8_t>(entry.type));
+        const UndoOutcome outcome = row->undo(*this, content, entry, dryRun);
+        if (isWarning(outcome.error))
+            loop.run().warn(outcome.path, outcome.error);
+        else if (outcome.error != 0)
+            loop.run().fail(outcome.path, outcome.error);
+        if (onEntry) onEntry(outcome);
+        ++handled;
+        if (!dryRun && handled % kMarkEvery == 0) (void)prepared.file->markHandled(handled, false);
+        return true;
+    });
+    const bool stopped = loop.stopped();
+    if (!dryRun) {
+        applyListChanges();
+        loop.settle();
+        (void)prepared.file->markHandled(handled, !stopped);
     }
+    if (!stopped && content.summary.state == BatchSummary::State::CutShort) notice(kRecordsCutShort);
+    failed_ = loop.run().failureCount();
+    loop.close(kUndoDone);
+    content_ = nullptr;
+    images_.reset();
 }
 
-UndoOutcome UndoLast::undoOne(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
-    switch (entry.type) {
-    case HistoryEntry::Type::Inserted: {
-        UndoOutcome outcome{entry.type, entry.path, {}, 0, false};
-        const int err = removeInsertion(entry.path, entry.identity, entry.span, dryRun);
-        if (err == kAlreadyAsBefore)
-            outcome.alreadyAsBefore = true;
-        else
-            outcome.error = err;
-        return outcome;
+bool UndoLast::mayRemoveForGood() {
+    if (forGood_ == Asked::NotAsked) forGood_ = feedback_.askYesNo(kNoTrashQuestion, kUndoTitle) ? Asked::Yes : Asked::No;
+    return forGood_ == Asked::Yes;
+}
+
+int UndoLast::beforeImages(BeforeImageReader*& reader) {
+    reader = nullptr;
+    if (content_ == nullptr) return kBeforeImageLost;
+    if (!images_ && imagesError_ == 0) {
+        imagesError_ = images_.emplace().open(history_.folder(), content_->summary.name, content_->batchId);
+        if (imagesError_ != 0) images_.reset();
     }
-    case HistoryEntry::Type::Moved: return undoMove(content, entry, dryRun);
-    case HistoryEntry::Type::Copied: return undoCopy(content, entry, dryRun);
-    case HistoryEntry::Type::Trashed: return undoTrash(content, entry, dryRun);
-    case HistoryEntry::Type::DeletedForGood:
-        return {entry.type, content.absolute(entry.path), {}, kNotRestorable, false};
-    }
-    return {};
+    if (images_) reader = &*images_;
+    return imagesError_;
 }
 
 void UndoLast::applyListChanges() {
@@ -215,95 +204,15 @@ void UndoLast::applyListChanges() {
     relisted_.clear();
 }
 
-UndoOutcome UndoLast::undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
-    const std::string now = content.absolute(entry.to);
-    const std::string back = content.absolute(entry.path);
-    UndoOutcome outcome{entry.type, now, back, 0, false};
-    FileFacts facts;
-    if (!stillThere(now, entry.identity, facts)) {
-        // Moved back already (an undo stopped before it could say so), or by hand.
-        if (stillThere(back, entry.identity, facts)) {
-            outcome.alreadyAsBefore = true;
-            if (!dryRun) followed_.emplace_back(entry.to, entry.path);
-        } else {
-            outcome.error = taken(now) ? kChangedSinceBatch : ENOENT;
-        }
-        return outcome;
-    }
-    if (dryRun) {
-        outcome.error = taken(back) ? kOldPlaceTaken : files_.heldBack(now);
-        return outcome;
-    }
-    const int err = files_.moveNoReplace(now, back);
-    outcome.error = err == EEXIST ? kOldPlaceTaken : err;
-    if (err == 0) followed_.emplace_back(entry.to, entry.path);
-    return outcome;
+std::string undoneText(const UndoOutcome& outcome, const BatchKinds& kinds) {
+    if (outcome.alreadyAsBefore) return describeFailure(kAlreadyAsBefore);
+    const EntryRow* row = kinds.entry(outcome.type);
+    if (row == nullptr) return {};
+    return row->undoneText != nullptr ? row->undoneText : outcome.target;
 }
 
-UndoOutcome UndoLast::undoCopy(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
-    const std::string copy = content.absolute(entry.to);
-    UndoOutcome outcome{entry.type, copy, {}, 0, false};
-    FileFacts facts;
-    if (factsAt(copy, facts) == ENOENT) {
-        // Gone already: nothing of the batch is left to take back.
-        outcome.alreadyAsBefore = true;
-        return outcome;
-    }
-    if (!stillThere(copy, entry.identity, facts) || facts.size != entry.size || facts.mtimeNs != entry.mtimeNs) {
-        outcome.error = kChangedSinceBatch;
-        return outcome;
-    }
-    if (dryRun) {
-        outcome.error = files_.heldBack(copy);
-        return outcome;
-    }
-    if (const int held = files_.heldBack(copy)) {
-        outcome.error = held;
-        return outcome;
-    }
-    TrashedItem where;
-    int err = desktop_.moveToTrash(copy, where);
-    if (err == kNoTrash) {
-        // As a delete does: gone for good only when the user agrees, asked once.
-        if (forGood_ == Asked::NotAsked) forGood_ = feedback_.askYesNo(kNoTrashQuestion, kUndoTitle) ? Asked::Yes : Asked::No;
-        if (forGood_ == Asked::Yes) err = files_.remove(copy);
-    }
-    outcome.error = err;
-    return outcome;
-}
-
-UndoOutcome UndoLast::undoTrash(const BatchContent& content, const HistoryEntry& entry, bool dryRun) {
-    const std::string back = content.absolute(entry.path);
-    const std::string item = entry.trashFolder + "/files/" + entry.item;
-    UndoOutcome outcome{entry.type, back, back, 0, false};
-    const auto relist = [&] {
-        if (!dryRun) relisted_.push_back(entry.path);
-    };
-    FileFacts facts;
-    if (!stillThere(item, entry.identity, facts)) {
-        if (stillThere(back, entry.identity, facts)) {
-            outcome.alreadyAsBefore = true;
-            relist();
-        } else {
-            outcome.error = taken(item) ? kChangedSinceBatch : kNotInTrash;
-        }
-        return outcome;
-    }
-    if (dryRun) {
-        outcome.error = taken(back) ? kOldPlaceTaken : 0;
-        return outcome;
-    }
-    const int err = files_.moveNoReplace(item, back);
-    outcome.error = err == EEXIST ? kOldPlaceTaken : err;
-    if (err != 0) return outcome;
-    // The trash no longer lists it.
-    (void)files_.remove(entry.trashFolder + "/info/" + entry.item + ".trashinfo");
-    relist();
-    return outcome;
-}
-
-std::string undoTip(const BatchSummary& batch) {
-    return std::string("撤销：") + batchKindText(batch.kind) + "（" + groupedCount(batch.remaining()) + "个文件）";
+std::string undoTip(const BatchSummary& batch, const BatchKinds& kinds) {
+    return std::string("撤销：") + batchKindText(batch.kind, kinds) + "（" + groupedCount(batch.remaining()) + "个文件）";
 }
 
 std::string UndoLast::tipFor(const BatchSummary& batch) {
@@ -312,12 +221,14 @@ std::string UndoLast::tipFor(const BatchSummary& batch) {
     BatchContent content;
     std::string notice;
     // Another undo holding the batch, or a file that cannot be read now: the counts alone.
-    const bool read = file.open(history_.folder(), batch.name, content, notice) == 0;
-    tip_ = {batch.name, batch.handled, read ? undoTip(content.summary, undoScope(content, feedback_)) : undoTip(batch)};
+    const BatchKinds& kinds = history_.kinds();
+    const bool read = file.open(history_.folder(), batch.name, content, notice, kinds) == 0;
+    tip_ = {batch.name, batch.handled,
+            read ? undoTip(content.summary, undoScope(content, feedback_, kinds), kinds) : undoTip(batch, kinds)};
     return tip_.text;
 }
 
-UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback) {
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback, const BatchKinds& kinds) {
     UndoScope scope;
     const std::size_t left =
         content.entries.size() - std::min<std::uint64_t>(content.summary.handled, content.entries.size());
@@ -325,7 +236,8 @@ UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback) {
     std::string firstFolder;
     for (std::size_t i = 0; i < left; ++i) {
         const HistoryEntry& entry = content.entries[i];
-        const bool there = entry.type == HistoryEntry::Type::Moved || entry.type == HistoryEntry::Type::Copied;
+        const EntryRow* row = kinds.entry(entry.type);
+        const bool there = row != nullptr && row->knownWhereItWent;
         const std::string path = content.absolute(there ? entry.to : entry.path);
         const std::size_t slash = path.rfind('/');
         std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
@@ -354,13 +266,13 @@ std::string filesText(const UndoScope& scope) {
 
 }  // namespace
 
-std::string undoTip(const BatchSummary& batch, const UndoScope& scope) {
-    if (scope.count == 0) return undoTip(batch);
-    return std::string("撤销：") + batchKindText(batch.kind) + "（" + whereText(scope) + "：" + filesText(scope) + "）";
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds) {
+    if (scope.count == 0) return undoTip(batch, kinds);
+    return std::string("撤销：") + batchKindText(batch.kind, kinds) + "（" + whereText(scope) + "：" + filesText(scope) + "）";
 }
 
-std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope) {
-    std::string question = "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind) + "吗？";
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds) {
+    std::string question = "要撤销 " + batchTimeText(batch.started) + " 的" + batchKindText(batch.kind, kinds) + "吗？";
     if (scope.count == 0) return question;
     return question + "\n位置：" + whereText(scope) + "\n文件：" + filesText(scope);
 }

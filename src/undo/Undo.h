@@ -5,6 +5,7 @@
 #include "FileList.h"
 #include "FileSystem.h"
 #include "History.h"
+#include "InsertFile.h"
 #include "RunTracker.h"
 #include "SelectionControls.h"
 
@@ -16,20 +17,11 @@
 
 namespace quorvel {
 
-// One file of an undo as the front ends tell it.
-struct UndoOutcome {
-    HistoryEntry::Type type = HistoryEntry::Type::Inserted;
-    std::string path;    // where the file is before the undo (the copy, the trashed item's old place...)
-    std::string target;  // moved back, or put back from the trash: where it goes
-    int error = 0;       // 0, a remark (isWarning), or why the file was left as it is
-    bool alreadyAsBefore = false;  // nothing to do: the file is as it was before the batch
-};
-
 // "撤销上次操作": takes back the newest batch of the history not yet undone, file by file in
 // the reverse of the batch's order, each only where the file is still as the batch left it.
 // A batch counts as undone once an undo has run over all of it, whatever had to be left; a
 // run stopped part-way (the window closing) keeps its place, and the next undo goes on.
-class UndoLast {
+class UndoLast : private UndoContext {
 public:
     UndoLast(FileList& list, FeedbackPort& feedback, FileSystem& files, DesktopPort& desktop, RunTracker& tracker,
              History& history)
@@ -65,11 +57,20 @@ private:
     [[nodiscard]] bool prepare(Prepared& prepared);
     [[nodiscard]] bool prepareBatch(Prepared& prepared);
     void runPrepared(Prepared& prepared, bool dryRun);
-    UndoOutcome undoOne(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
-    UndoOutcome undoMove(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
-    UndoOutcome undoCopy(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
-    UndoOutcome undoTrash(const BatchContent& content, const HistoryEntry& entry, bool dryRun);
     void notice(const std::string& text);
+
+    // What the batch kinds' undo handlers reach.
+    FileSystem& files() override { return files_; }
+    DesktopPort& desktop() override { return desktop_; }
+    bool mayRemoveForGood() override;
+    void follow(const std::string& now, const std::string& back) override { followed_.emplace_back(now, back); }
+    void relist(const std::string& path) override { relisted_.push_back(path); }
+    [[nodiscard]] int removeInsertion(const std::string& path, const FileIdentity& identity, const InsertedSpan& span,
+                                      bool dryRun) override {
+        return quorvel::removeInsertion(path, identity, span, dryRun);
+    }
+    [[nodiscard]] int beforeImages(BeforeImageReader*& reader) override;
+
     // The list follows the files once the run ends, in one pass over it: a search per file
     // would make undoing a large batch over a large list quadratic.
     void applyListChanges();
@@ -90,6 +91,10 @@ private:
     std::vector<std::string> relisted_;
     // Asked once per run, when a copy's volume has no trash.
     enum class Asked { NotAsked, Yes, No } forGood_ = Asked::NotAsked;
+    // The batch being undone, and its before-images once a file needed them.
+    const BatchContent* content_ = nullptr;
+    std::optional<BeforeImageReader> images_;
+    int imagesError_ = 0;
     // The last tip, for the batch of this name with so many files handled.
     struct {
         std::string name;
@@ -97,6 +102,10 @@ private:
         std::string text;
     } tip_;
 };
+
+// What `quorvel-cli undo` says it did with a file that went back: the row's words, or where the
+// file went.
+std::string undoneText(const UndoOutcome& outcome, const BatchKinds& kinds = batchKinds());
 
 // The files an undo of a batch would take back, as the user knows them: each where it is now
 // (a copy, a moved file) or was (a trashed or deleted file), in the batch's order.
@@ -106,16 +115,16 @@ struct UndoScope {
     std::vector<std::string> names;  // the first three names, as shown
     std::uint64_t count = 0;         // how many files
 };
-UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback);
+UndoScope undoScope(const BatchContent& content, FeedbackPort& feedback, const BatchKinds& kinds = batchKinds());
 
 // "撤销：加入内容（1,234个文件）": what the next undo takes back, for the menu item's tip when
 // the batch's files cannot be read.
-std::string undoTip(const BatchSummary& batch);
+std::string undoTip(const BatchSummary& batch, const BatchKinds& kinds = batchKinds());
 // "撤销：移动文件（/music：a.mp3、b.mp3、c.mp3 等5个文件）", or "（2个文件夹：…）".
-std::string undoTip(const BatchSummary& batch, const UndoScope& scope);
+std::string undoTip(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds = batchKinds());
 // The question before an undo: the batch's time and command, the folder (or how many
 // folders) and up to three of its files with their count.
-std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope);
+std::string undoQuestion(const BatchSummary& batch, const UndoScope& scope, const BatchKinds& kinds = batchKinds());
 inline constexpr const char* kUndoTitle = "撤销上次操作";
 inline constexpr const char* kUndoDone = "撤销完成！";
 inline constexpr const char* kNothingToUndo = "没有可以撤销的操作。";

@@ -56,19 +56,21 @@ TEST_F(CliUndo, HistoryAndUndoTakeBackTheNewestBatchFileByFile) {
         std::string changeB = {};     // written into b before the step
     };
     const std::string when = "[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}";
+    // The last line: what the before-images take, under their cap.
+    const std::string images = "撤销备份：已用 0 B，上限 2 GiB\n";
     const Step steps[] = {
-        {{"history"}, 0, "", "", "a\n", "b\n", "c.mp3"},
+        {{"history"}, 0, images, "", "a\n", "b\n", "c.mp3"},
         {{"undo"}, 1, "", "没有可以撤销的操作。", "a\n", "b\n", "c.mp3"},
         {{"insert", "--text", "T", "a", "b"}, 0, "加入完成！\n", "", "Ta\n", "Tb\n", "c.mp3"},
         {{"rename", "--to", "out", "c.mp3"}, 0, "c.mp3\tout/无标题0-无歌手0.mp3\n.*", "", "Ta\n", "Tb\n",
          "out/无标题0-无歌手0.mp3"},
-        {{"history"}, 0, when + "\tMP3更名\t1个文件\t未撤销\n" + when + "\t加入内容\t2个文件\t未撤销\n", "", "Ta\n",
-         "Tb\n", "out/无标题0-无歌手0.mp3"},
+        {{"history"}, 0, when + "\tMP3更名\t1个文件\t未撤销\n" + when + "\t加入内容\t2个文件\t未撤销\n" + images, "",
+         "Ta\n", "Tb\n", "out/无标题0-无歌手0.mp3"},
         {{"undo", "--dry-run"}, 0, "{}/out/无标题0-无歌手0.mp3\t{}/c.mp3\n撤销完成！\n", "", "Ta\n", "Tb\n",
          "out/无标题0-无歌手0.mp3"},
         {{"undo"}, 0, "{}/out/无标题0-无歌手0.mp3\t{}/c.mp3\n撤销完成！\n", "", "Ta\n", "Tb\n", "c.mp3"},
-        {{"history"}, 0, when + "\tMP3更名\t1个文件\t已撤销\n" + when + "\t加入内容\t2个文件\t未撤销\n", "", "Ta\n",
-         "Tb\n", "c.mp3"},
+        {{"history"}, 0, when + "\tMP3更名\t1个文件\t已撤销\n" + when + "\t加入内容\t2个文件\t未撤销\n" + images, "",
+         "Ta\n", "Tb\n", "c.mp3"},
         // b changed since: left as it is and named; the run fails.
         {{"undo"}, 1, "{}/a\t已去掉加入的内容\n撤销完成！1个文件失败！\n", "{}/b: 文件在操作之后被改动过，未撤销", "a\n",
          "Tb\nedited", "c.mp3", "Tb\nedited"},

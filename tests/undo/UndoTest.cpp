@@ -124,6 +124,78 @@ public:
     UndoLast undo{list, feedback, fileSystem, desktop, tracker, history};
 };
 
+// Every batch kind of the program, through its command: recorded, written, read back as files of
+// the kind's own types, and undone on the real files, which are then as before (but for a file
+// deleted for good, which is named). A kind without a case here fails the test.
+TEST_F(RoundTrip, EveryBatchKindGoesThroughItsFileAndBack) {
+    struct Case {
+        std::function<void()> run;
+        std::vector<EntryType> recorded;
+        std::vector<std::pair<std::string, int>> named;  // left as they are by the undo
+    };
+    const auto dstFolder = [this] { feedback.browseFolderAnswers.push_back(dir / "dst"); };
+    std::map<BatchKind, Case> cases;
+    cases[BatchKind::Insertion] = {[&] { controls.text = "T", insertion.run(); },
+                                   {EntryType::Inserted, EntryType::Inserted},
+                                   {}};
+    cases[BatchKind::Copy] = {[&] { dstFolder(), transfer.copyChecked(); }, {EntryType::Copied, EntryType::Copied}, {}};
+    cases[BatchKind::Move] = {[&] { dstFolder(), transfer.moveChecked(); }, {EntryType::Moved, EntryType::Moved}, {}};
+    cases[BatchKind::Rename] = {[&] { rename.run(dir / "dst"); }, {EntryType::Moved, EntryType::Moved}, {}};
+    // b.mp3's volume has no trash, and the user lets it go for good; a delete walks from the end.
+    cases[BatchKind::Delete] = {[&] {
+                                    desktop.trashTo = [this](const std::string& path, TrashedItem& where) {
+                                        return path.ends_with("b.mp3") ? kNoTrash : trash.moveToTrash(path, where);
+                                    };
+                                    desktop.hasTrash = [](const std::string& path) { return !path.ends_with("b.mp3"); };
+                                    feedback.yesNoAnswers.push_back(true);
+                                    maintenance.deleteChecked();
+                                },
+                                {EntryType::DeletedForGood, EntryType::Trashed},
+                                {{src("b.mp3"), kNotRestorable}}};
+    for (const BatchKindRow& row : batchKinds().rows()) {
+        SCOPED_TRACE(row.text);
+        const auto it = cases.find(row.id);
+        ASSERT_NE(it, cases.end()) << "no round trip for this batch kind";
+        const Case& c = it->second;
+        list.clear();
+        for (const char* sub : {"src", "dst"})
+            for (const std::string& name : test::namesIn(dir / sub)) ::unlink((dir / sub + "/" + name).c_str());
+        files({"a.mp3", "b.mp3"});
+        const Tree before = treeOf(dir.path());
+        const std::vector<std::string> entries = texts();
+
+        c.run();
+        ASSERT_NE(treeOf(dir.path()), before);
+        const HistoryListing listing = history.list();
+        ASSERT_FALSE(listing.batches.empty());
+        const BatchSummary batch = listing.batches[0];
+        EXPECT_EQ(batch.kind, row.id);
+        EXPECT_EQ(batch.files, c.recorded.size());
+        EXPECT_EQ(undoTip(batch), std::string("撤销：") + row.text + "（" + std::to_string(c.recorded.size()) + "个文件）");
+        {
+            BatchContent content;
+            std::string notice;
+            BatchUndoFile file;
+            ASSERT_EQ(file.open(folder, batch.name, content, notice), 0) << notice;
+            std::vector<EntryType> types;
+            for (const HistoryEntry& e : content.entries) types.push_back(e.type);
+            EXPECT_EQ(types, c.recorded);
+        }
+
+        runUndo();
+        Tree expected = before;
+        for (const auto& [path, error] : c.named) expected.erase(path.substr(dir.path().size() + 1));
+        EXPECT_EQ(treeOf(dir.path()), expected);
+        std::vector<std::string> listed = entries;
+        for (const auto& [path, error] : c.named) std::erase(listed, path);
+        EXPECT_EQ(texts(), listed);
+        EXPECT_EQ(named(), c.named);
+        EXPECT_EQ(history.list().batches[0].state, BatchSummary::State::Undone);
+        desktop.trashTo = [this](const std::string& path, TrashedItem& where) { return trash.moveToTrash(path, where); };
+        desktop.hasTrash = nullptr;
+    }
+}
+
 // Front and end, small files, one past the piece size, one after a byte-order mark: undo gives
 // every file its old bytes again; one grown since, and one of the same length whose inserted
 // bytes were overwritten, are left as they are and named.
