@@ -149,7 +149,13 @@ std::optional<Invocation> prepareInvocation(const Command& command, int argc, ch
             pathWords.push_back({std::string(arg.substr(kFilesFrom.size() + 1)), true});
         } else {
             options.emplace_back(arg);
-            if (takesValue(command, arg) && i + 1 < argc) options.emplace_back(argv[++i]);
+            if (!takesValue(command, arg)) continue;
+            // Missing here, the value would be the "--" before the paths.
+            if (i + 1 >= argc) {
+                if (call.help) break;
+                return usageError(command, "option " + std::string(arg) + " needs a value");
+            }
+            options.emplace_back(argv[++i]);
         }
     }
     if (call.help) return call;
