@@ -27,3 +27,27 @@ add_custom_command(OUTPUT ${QUORVEL_COMPLETION_DIR}/quorvel-cli ${QUORVEL_COMPLE
   DEPENDS quorvel-cli-docs VERBATIM)
 list(APPEND quorvel_docs ${QUORVEL_COMPLETION_DIR}/quorvel-cli ${QUORVEL_COMPLETION_DIR}/_quorvel-cli)
 add_custom_target(quorvel-docs ALL DEPENDS ${quorvel_docs})
+
+# The AppStream metadata: its screenshot address and homepage are build settings, left out
+# when unset; the release date follows SOURCE_DATE_EPOCH when that is set.
+set(QUORVEL_SCREENSHOT_URL "" CACHE STRING "Address of the screenshot the software centres show; none when empty")
+string(TIMESTAMP QUORVEL_RELEASE_DATE "%Y-%m-%d" UTC)
+function(quorvel_xml_text out text)
+  string(REPLACE "&" "&amp;" text "${text}")
+  string(REPLACE "<" "&lt;" text "${text}")
+  string(REPLACE ">" "&gt;" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+set(QUORVEL_METAINFO_EXTRA "")
+if(QUORVEL_HOMEPAGE_URL)
+  quorvel_xml_text(address "${QUORVEL_HOMEPAGE_URL}")
+  string(APPEND QUORVEL_METAINFO_EXTRA "  <url type=\"homepage\">${address}</url>\n")
+endif()
+if(QUORVEL_SCREENSHOT_URL)
+  quorvel_xml_text(address "${QUORVEL_SCREENSHOT_URL}")
+  string(APPEND QUORVEL_METAINFO_EXTRA
+    "  <screenshots>\n    <screenshot type=\"default\">\n      <caption>主窗口</caption>\n"
+    "      <image>${address}</image>\n    </screenshot>\n  </screenshots>\n")
+endif()
+set(QUORVEL_METAINFO ${CMAKE_BINARY_DIR}/metainfo/org.example.quorvel.metainfo.xml)
+configure_file(${PROJECT_SOURCE_DIR}/data/quorvel.metainfo.xml.in ${QUORVEL_METAINFO} @ONLY)
