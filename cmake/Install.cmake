@@ -17,7 +17,15 @@ if(QUORVEL_GUI)
   install(FILES ${PROJECT_SOURCE_DIR}/data/quorvel.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PROJECT_SOURCE_DIR}/data/quorvel.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+  install(FILES ${QUORVEL_METAINFO} DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # The lyric files' type, which the desktop entry declares.
+  install(FILES ${PROJECT_SOURCE_DIR}/data/quorvel-mime.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages
+          RENAME quorvel.xml)
+  install(FILES ${QUORVEL_MAN_DIR}/quorvel.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
+install(FILES ${QUORVEL_MAN_DIR}/quorvel-cli.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${QUORVEL_COMPLETION_DIR}/quorvel-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${QUORVEL_COMPLETION_DIR}/_quorvel-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 
 # The links are made here once and installed as links.
 foreach(command ${quorvel_commands})

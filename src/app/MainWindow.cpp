@@ -241,7 +241,11 @@ void MainWindow::createCommands(Services services) {
     optionsMenu_->addRenameOptions(*renameOptions_);
     helpMenu_ = std::make_unique<HelpMenu>(menuBar(), this, *help_);
 
-    runs_.setBusyChanged([this](bool busy) { model_->setBusy(busy); });
+    runs_.setBusyChanged([this](bool busy) {
+        model_->setBusy(busy);
+        // After the command's own handler has returned, not inside its last step.
+        if (!busy && !handed_.empty()) QTimer::singleShot(0, this, [this] { appendHandedFiles(); });
+    });
     // A close during a long command ends the program once the outermost command returns.
     runs_.setEndProgram([this] {
         close();
@@ -283,12 +287,39 @@ void MainWindow::created(const Startup& startup) {
     renameOptions_->load();
     lastFolder_->load();
     optionsMenu_->showSettings();
-    for (const std::string& argument : startup.arguments) list_.append(argument);
+    appendEntries(startup.arguments);
+}
+
+void MainWindow::appendEntries(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) list_.append(path);
     if (list_.count() > 0) {
         enableSelectionCommands(*controls_);
         controls_->setDropHintVisible(false);
     }
     model_->flush();
+}
+
+bool MainWindow::takeHandedFiles(std::vector<std::string> paths) {
+    if (runs_.closeRequested()) return false;
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (paths.empty()) return true;
+    if (runs_.running() == 0) {
+        appendEntries(paths);
+        return true;
+    }
+    handed_.insert(handed_.end(), std::make_move_iterator(paths.begin()), std::make_move_iterator(paths.end()));
+    feedback_->setStatus(std::to_string(handed_.size()) + "个文件将在当前操作结束后加入列表。");
+    return true;
+}
+
+void MainWindow::appendHandedFiles() {
+    // Another command may have started meanwhile: they wait for its end too.
+    if (runs_.running() != 0 || handed_.empty()) return;
+    const std::vector<std::string> paths = std::move(handed_);
+    handed_.clear();
+    appendEntries(paths);
 }
 
 bool MainWindow::event(QEvent* event) {

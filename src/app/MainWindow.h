@@ -77,6 +77,11 @@ public:
     const std::string& settingsPath() const { return settingsPath_; }
     QMenu* fileMenu() const;
 
+    // Files another start of the program hands over: appended as the command line's are, and
+    // the window comes to the front. While a long command runs they wait until it ends, and
+    // the status says so. False while the window is closing: it takes nothing then.
+    bool takeHandedFiles(std::vector<std::string> paths);
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,6 +97,9 @@ private:
     // The status bar as high as its text needs in the font shown (at least the layout's 20
     // pixels), at the bottom of the window, which grows with it.
     void fitStatusLine();
+    // The paths at the end of the list, the commands enabled and the hint hidden.
+    void appendEntries(const std::vector<std::string>& paths);
+    void appendHandedFiles();
 
     FileList list_;
     RunTracker runs_;
@@ -116,6 +124,8 @@ private:
     QProgressBar* progress_ = nullptr;      // 进度条1
     QStatusBar* statusBar_ = nullptr;       // 状态条1
     StatusText* statusText_ = nullptr;
+    // Handed over while a long command ran.
+    std::vector<std::string> handed_;
 
     std::unique_ptr<WindowFeedback> feedback_;
     std::unique_ptr<TextOptions> textOptions_;

@@ -8,7 +8,9 @@
 #include "ProgramFiles.h"
 #include "QtDesktop.h"
 #include "RecoveryText.h"
+#include "SingleWindow.h"
 #include "UnsettledFileSystem.h"
+#include "WindowServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -16,6 +18,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +26,12 @@
 int main(int argc, char** argv) {
     // Every argument is a list entry, exactly as given: Qt sees none of them as its options.
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    // A window of the user's already runs: it takes the files, and this start ends.
+    quorvel::SingleWindow single;
+    std::string notice;
+    const quorvel::StartRole role = single.start(arguments, notice);
+    if (role == quorvel::StartRole::HandedOver) return 0;
+    if (!notice.empty()) std::fprintf(stderr, "quorvel: %s\n", notice.c_str());
     int qtArgc = 1;
     const std::unique_ptr<QApplication> app = quorvel::createChineseApplication(qtArgc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
@@ -51,6 +60,10 @@ int main(int argc, char** argv) {
     quorvel::MainWindow window(startup, {files, desktop, quorvel::companionImage()});
     window.move(50, 50);
     window.show();
+    std::unique_ptr<quorvel::WindowServer> server;
+    if (role == quorvel::StartRole::First)
+        server = std::make_unique<quorvel::WindowServer>(
+            single.listener(), [&window](std::vector<std::string> paths) { return window.takeHandedFiles(std::move(paths)); });
     if (!recovery.nothingToTell())
         QTimer::singleShot(0, &window, [&window, &recovery] {
             // Names in the legacy code page read as the list shows them.

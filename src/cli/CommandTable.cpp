@@ -7,54 +7,95 @@ namespace quorvel::cli {
 
 namespace {
 
-constexpr const char* kLegacyHelp = "the code page of older files and tags that are not Unicode (default gb18030)";
+constexpr const char* kLegacyHelp = "不是 Unicode 的旧文件和标签所用的编码（默认 gb18030）";
 
 constexpr CommandOption kInsertOptions[] = {
-    {"--end", nullptr, "insert at the end of each file instead of its beginning"},
-    {"--as-typed", nullptr, "insert the text's own bytes, not fitted to each file's encoding and line breaks"},
+    {"--end", nullptr, "从每个文件的结尾加入，而不是开头"},
+    {"--as-typed", nullptr, "原样写入文字的字节，不按各文件的编码和换行转换"},
     {"--legacy-encoding", "PAGE", kLegacyHelp, OptionUse::Optional, true},
-    {"--dry-run", nullptr, "change nothing; print each file's encoding and line break"},
-    {"--text", "TEXT", "the text to insert", OptionUse::OneOf},
-    {"--text-file", "FILE", "the file that holds the text to insert (a regular file or a pipe, at most 64 MiB)",
-     OptionUse::OneOf},
+    {"--dry-run", nullptr, "不改动任何文件；列出每个文件的编码和换行"},
+    {"--text", "TEXT", "要加入的文字", OptionUse::OneOf},
+    {"--text-file", "FILE", "存有要加入的文字的文件（普通文件或管道，至多 64 MiB）", OptionUse::OneOf},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
 };
 
 constexpr CommandOption kTagsOptions[] = {
     {"--legacy-encoding", "PAGE", kLegacyHelp, OptionUse::Optional, true},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
 };
 
 constexpr CommandOption kScanOptions[] = {
-    {"--pattern", "PATTERN", "the names to list, as 添加目录 takes them (default *.txt)"},
+    {"--pattern", "PATTERN", "要列出的文件名，写法同“添加目录”（默认 *.txt）"},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
 };
 
 constexpr CommandOption kRenameOptions[] = {
-    {"--to", "FOLDER", "the folder the files move into", OptionUse::Required},
-    {"--dry-run", nullptr, "move nothing; print what would be moved"},
-    {"--replace-forbidden", nullptr, "give characters a file name may not hold their full-width look-alikes"},
-    {"--no-lyrics", nullptr, "leave the lyric files beside the songs where they are"},
+    {"--to", "FOLDER", "文件移入的文件夹", OptionUse::Required},
+    {"--dry-run", nullptr, "不移动任何文件；列出会怎样更名"},
+    {"--replace-forbidden", nullptr, "把文件名不允许的字符换成全角的同形字符，去掉控制字符"},
+    {"--no-lyrics", nullptr, "歌曲旁的歌词文件留在原处"},
     {"--legacy-encoding", "PAGE", kLegacyHelp, OptionUse::Optional, true},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
+};
+
+constexpr CommandOption kCopyOptions[] = {
+    {"--to", "FOLDER", "文件复制到的文件夹", OptionUse::Required},
+    {"--dry-run", nullptr, "不复制任何文件；列出会怎样复制"},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
+};
+
+constexpr CommandOption kMoveOptions[] = {
+    {"--to", "FOLDER", "文件移入的文件夹", OptionUse::Required},
+    {"--dry-run", nullptr, "不移动任何文件；列出会怎样移动"},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
+};
+
+constexpr CommandOption kDeleteOptions[] = {
+    {"--permanent", nullptr, "所在磁盘没有可用回收站的文件永久删除（其余文件照样放入回收站）"},
+    {"--dry-run", nullptr, "不删除任何文件；列出每个文件会放入回收站还是永久删除"},
+    kFilesFromRow,
+    kNullRow,
+    kZeroRow,
 };
 
 constexpr CommandOption kRecoveryOptions[] = {
-    {"--forget", "PATH", "drop the kept entries for that file"},
+    {"--forget", "PATH", "删除该文件的保留记录"},
+    kZeroRow,
+};
+
+constexpr CommandOption kHistoryOptions[] = {
+    kZeroRow,
 };
 
 constexpr CommandOption kUndoOptions[] = {
-    {"--dry-run", nullptr, "change nothing; print what would be taken back"},
+    {"--dry-run", nullptr, "不改动任何文件；列出会撤销什么"},
+    kZeroRow,
 };
 
 constexpr Command kCommands[] = {
-    {"insert", "insert a text at the beginning or the end of each file, in place", kInsertOptions, "FILE...",
-     "the files to insert into", runInsert},
-    {"tags", "print each file's tag summary", kTagsOptions, "FILE...", "the files to read", runTags},
-    {"scan", "print the files 添加目录 would add from each folder", kScanOptions, "FOLDER...",
-     "the folders to scan", runScan},
-    {"rename", "move MP3 files into a folder under the names their tags give", kRenameOptions, "FILE...",
-     "the songs to move", runRename},
-    {"recovery", "list the entries recovery kept: files it could not settle, damaged journals", kRecoveryOptions, nullptr, nullptr,
+    {"insert", "在每个文件的开头或结尾原地加入一段文字", kInsertOptions, "FILE...", "要加入内容的文件", runInsert},
+    {"tags", "列出每个文件的标签摘要", kTagsOptions, "FILE...", "要读取标签的文件", runTags},
+    {"scan", "列出“添加目录”会从每个文件夹加入的文件", kScanOptions, "FOLDER...", "要扫描的文件夹", runScan},
+    {"rename", "按标签给的名字把 MP3 文件移入一个文件夹", kRenameOptions, "FILE...", "要更名的歌曲", runRename},
+    {"copy", "把文件复制到一个文件夹，从不覆盖已有的文件", kCopyOptions, "FILE...", "要复制的文件", runCopy},
+    {"move", "把文件移动到一个文件夹，从不覆盖已有的文件", kMoveOptions, "FILE...", "要移动的文件", runMove},
+    {"delete", "把文件放入回收站", kDeleteOptions, "FILE...", "要删除的文件", runDelete},
+    {"recovery", "列出恢复时保留的记录：未能处理的文件、损坏的日志", kRecoveryOptions, nullptr, nullptr,
      runRecovery},
-    {"history", "list the last 20 batches, newest first", {}, nullptr, nullptr, runHistory},
-    {"undo", "take back the newest batch not yet undone", kUndoOptions, nullptr, nullptr, runUndo},
+    {"history", "列出最近 20 批操作，最新的在前", kHistoryOptions, nullptr, nullptr, runHistory},
+    {"undo", "撤销最近一批尚未撤销的操作", kUndoOptions, nullptr, nullptr, runUndo},
 };
 
 std::string valueText(const CommandOption& option) {
@@ -62,7 +103,7 @@ std::string valueText(const CommandOption& option) {
 }
 
 std::string written(const CommandOption& option) {
-    std::string text = option.name;
+    std::string text = option.shortName != nullptr ? option.shortName : option.name;
     if (option.value != nullptr) text.append(" ").append(valueText(option));
     return text;
 }
@@ -70,6 +111,12 @@ std::string written(const CommandOption& option) {
 }  // namespace
 
 std::span<const Command> commands() { return kCommands; }
+
+const Command* findCommand(std::string_view word) {
+    for (const Command& command : kCommands)
+        if (word == command.name) return &command;
+    return nullptr;
+}
 
 std::string usageLine(const Command& command) {
     std::string line = command.name;
@@ -97,6 +144,14 @@ void printUsage() {
         std::fprintf(stderr, "%s quorvel-cli %s\n", first ? "usage:" : "      ", usageLine(command).c_str());
         first = false;
     }
+    std::fputs("       quorvel-cli help [COMMAND] | --help | --version\n", stderr);
+}
+
+void printUsage(const char* name) {
+    const Command* command = findCommand(name);
+    if (command == nullptr) return printUsage();
+    std::fprintf(stderr, "usage: quorvel-cli %s\n", usageLine(*command).c_str());
+    std::fprintf(stderr, "详见：quorvel-cli help %s\n", command->name);
 }
 
 }  // namespace quorvel::cli

@@ -1,6 +1,7 @@
 #include "BatchFeedback.h"
 #include "Commands.h"
 #include "LegacyOption.h"
+#include "Output.h"
 
 #include "FeedbackPort.h"
 #include "FileList.h"
@@ -88,7 +89,7 @@ bool readTextFile(const char* path, std::string& out, std::string& why) {
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "quorvel-cli insert: %s\n", why.c_str());
-    printUsage();
+    printUsage("insert");
     return 2;
 }
 
@@ -143,7 +144,7 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
         exitStatus = usageError("give exactly one of --text and --text-file");
         return std::nullopt;
     }
-    if (request.files.empty()) {
+    if (request.files.empty() && !outputStyle().listGiven) {
         exitStatus = usageError("no file given");
         return std::nullopt;
     }
@@ -192,15 +193,17 @@ int dryRun(const Request& request, const FitSettings& settings) {
         if (error == 0) error = fitOfOpenFile(target, settings, fit);
         if (error == 0 && !text.empty() && !text.bytesFor(fit)) error = kTextNotRepresentable;
         if (error != 0) {
-            std::fprintf(stderr, "%s: %s\n", path.c_str(), describeFailure(error).c_str());
+            putLine(stderr, shownName(path, stderr) + ": " + describeFailure(error));
             failed = true;
             continue;
         }
-        std::printf("%s\t%s\t%s\n", path.c_str(), std::string(encodingLabel(fit.encoding, settings.legacy)).c_str(),
-                    std::string(lineBreakLabel(fit.lineBreak)).c_str());
+        std::string line = shownName(path);
+        line.append("\t").append(encodingLabel(fit.encoding, settings.legacy)).append("\t");
+        line.append(lineBreakLabel(fit.lineBreak));
+        putLine(stdout, std::move(line));
     }
-    std::fflush(stdout);
-    return failed ? 1 : 0;
+    const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    return failed || !written ? 1 : 0;
 }
 
 }  // namespace
@@ -225,18 +228,21 @@ int runInsert(int argc, char** argv) {
     }
     CommandLineText text(std::move(request->text), !request->atEnd, fit);
     RunTracker runs;
-    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    BatchFeedback feedback(progressOnTerminal(), runs, "正在加入…");
+    // The file in hand: the batch visits the files in their order.
+    feedback.nameAt = [&list](int done) { return done < list.count() ? list.textAt(done) : std::string(); };
     Insertion insertion(list, feedback, text, runs);
     History history;
-    history.onCannotRecord = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli insert: %s\n", text.c_str()); };
+    history.onCannotRecord = [](const std::string& text) { putLine(stderr, "quorvel-cli insert: " + text); };
     insertion.recordInto(&history);
     insertion.run();
 
     closeProcessJournal();
+    feedback.hideProgress();
     for (const auto* list : {&insertion.lastFailureList(), &insertion.lastWarningList()})
         for (const FileFailure& failure : *list)
-            std::fprintf(stderr, "%s: %s\n", failure.path.c_str(), describeFailure(failure.error).c_str());
-    std::printf("%s\n", feedback.status.c_str());
+            putLine(stderr, shownName(failure.path, stderr) + ": " + describeFailure(failure.error));
+    putLine(stdout, feedback.status);
     std::fflush(stdout);
     if (insertion.lastCancelled())
         std::fputs("quorvel-cli insert: interrupted; the remaining files were left unchanged\n", stderr);

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Output.h"
 #include "Recovery.h"
 #include "RecoveryText.h"
 #include "StateFolder.h"
@@ -14,7 +15,7 @@ namespace {
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "quorvel-cli recovery: %s\n", why.c_str());
-    printUsage();
+    printUsage("recovery");
     return 2;
 }
 
@@ -41,16 +42,18 @@ int runRecovery(int argc, char** argv) {
     if (forget != nullptr) {
         const int dropped = forgetKeptEntries(folder, forget);
         if (dropped == 0) {
-            std::fprintf(stderr, "quorvel-cli recovery: no kept entry for '%s'\n", forget);
+            putLine(stderr, "quorvel-cli recovery: no kept entry for '" + shownName(forget, stderr) + "'");
             return 1;
         }
-        std::printf("已删除恢复记录：%s\n", forget);
+        putLine(stdout, "已删除恢复记录：" + shownName(forget));
         return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
     }
     std::string line;
     for (const KeptEntry& entry : keptEntries(folder)) {
-        line.assign(entry.path).append("\t").append(keptEntryText(entry.kind)).append("\n");
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        line.clear();
+        appendName(line, entry.path);
+        line.append("\t").append(keptEntryText(entry.kind));
+        (void)putLine(stdout, line);
     }
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
 }

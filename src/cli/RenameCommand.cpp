@@ -1,6 +1,7 @@
 #include "Commands.h"
 #include "LegacyOption.h"
-#include "TerminalFeedback.h"
+#include "BatchFeedback.h"
+#include "Output.h"
 
 #include "FeedbackPort.h"
 #include "FailureReasons.h"
@@ -32,7 +33,7 @@ struct Request {
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "quorvel-cli rename: %s\n", why.c_str());
-    printUsage();
+    printUsage("rename");
     return 2;
 }
 
@@ -77,7 +78,7 @@ std::optional<Request> parse(int argc, char** argv, int& exitStatus) {
         exitStatus = usageError("give the folder with --to");
         return std::nullopt;
     }
-    if (request.files.empty()) {
+    if (request.files.empty() && !outputStyle().listGiven) {
         exitStatus = usageError("no file given");
         return std::nullopt;
     }
@@ -105,7 +106,7 @@ int runRename(int argc, char** argv) {
     PosixFileSystem posix;
     UnsettledFileSystem files(posix);
     if (const int error = folderWritable(files, request->folder); error != 0) {
-        std::fprintf(stderr, "quorvel-cli rename: %s: %s\n", request->folder.c_str(), folderProblem(error).c_str());
+        putLine(stderr, "quorvel-cli rename: " + shownName(request->folder, stderr) + ": " + folderProblem(error));
         return 2;
     }
 
@@ -114,32 +115,39 @@ int runRename(int argc, char** argv) {
         list.append(std::move(file));
         list.setChecked(list.count() - 1, true);
     }
-    TerminalFeedback feedback;
+    installStopHandler();
     RunTracker tracker;
+    BatchFeedback feedback(progressOnTerminal(), tracker, "正在更名…");
     RenameMp3Files rename(list, feedback, files, tracker);
     rename.setDryRun(request->dryRun);
     rename.setChoices(request->choices);
     rename.legacyCodePage = [page = request->legacy] { return page; };
     History history;
-    history.onCannotRecord = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli rename: %s\n", text.c_str()); };
+    history.onCannotRecord = [](const std::string& text) { putLine(stderr, "quorvel-cli rename: " + text); };
     rename.recordInto(&history);
     std::string line;
-    rename.onEntry = [&line](const RenameOutcome& outcome) {
+    rename.onEntry = [&line, &feedback](const RenameOutcome& outcome) {
+        feedback.name(outcome.source);
+        line.clear();
         if (outcome.error == 0) {
-            line.assign(outcome.source).append("\t").append(outcome.target).append("\n");
-            std::fwrite(line.data(), 1, line.size(), stdout);
+            appendName(line, outcome.source);
+            line += '\t';
+            appendName(line, outcome.target);
+            (void)putLine(stdout, line);
         } else {
-            line.assign(outcome.source).append(": ").append(describeFailure(outcome.error)).append("\n");
-            std::fwrite(line.data(), 1, line.size(), stderr);
+            appendName(line, outcome.source, stderr);
+            (void)putLine(stderr, line.append(": ").append(describeFailure(outcome.error)));
         }
     };
     rename.run(request->folder);
 
-    line.assign(feedback.status).append("\n");
-    std::fwrite(line.data(), 1, line.size(), stdout);
+    feedback.hideProgress();
+    (void)putLine(stdout, feedback.status);
     // A lost line (a full disk, a closed pipe) must not pass for a complete record of the moves.
     const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    return rename.lastFailed() == 0 && written ? 0 : 1;
+    if (tracker.closeRequested())
+        putLine(stderr, "quorvel-cli rename: interrupted; the remaining files were left where they are");
+    return rename.lastFailed() == 0 && !tracker.closeRequested() && written ? 0 : 1;
 }
 
 }  // namespace quorvel::cli

@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "Output.h"
 #include "PosixFileSystem.h"
 #include "ScanFolder.h"
 
@@ -19,15 +20,15 @@ class PrintingSink : public ScanSink {
 public:
     ~PrintingSink() override { flush(); }
     void found(const std::string& path) override {
-        out_ += path;
-        out_ += '\n';
+        appendName(out_, path);
+        out_ += outputStyle().zero ? '\0' : '\n';
         if (out_.size() >= kChunk) flush();
     }
     bool pump() override { return true; }
     void unreadable(const std::string& folder, int error) override {
         if (!named_.insert(folder).second) return;
         flush();
-        std::fprintf(stderr, "quorvel-cli scan: cannot read '%s': %s\n", folder.c_str(), std::strerror(error));
+        putLine(stderr, "quorvel-cli scan: cannot read '" + shownName(folder, stderr) + "': " + std::strerror(error));
     }
     void flush() {
         if (!out_.empty() && std::fwrite(out_.data(), 1, out_.size(), stdout) != out_.size()) writeFailed_ = true;
@@ -45,7 +46,7 @@ private:
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "quorvel-cli scan: %s\n", why.c_str());
-    printUsage();
+    printUsage("scan");
     return 2;
 }
 
@@ -71,7 +72,7 @@ int runScan(int argc, char** argv) {
             return usageError("unknown option '" + std::string(arg) + "'");
         }
     }
-    if (folders.empty()) return usageError("no folder given");
+    if (folders.empty() && !outputStyle().listGiven) return usageError("no folder given");
     (void)settleFirst("scan", false);
 
     PosixFileSystem files;

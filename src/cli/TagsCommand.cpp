@@ -1,5 +1,6 @@
 #include "Commands.h"
 #include "LegacyOption.h"
+#include "Output.h"
 #include "TagReaders.h"
 
 #include <cstdio>
@@ -13,7 +14,7 @@ namespace {
 
 int usageError(const std::string& why) {
     std::fprintf(stderr, "quorvel-cli tags: %s\n", why.c_str());
-    printUsage();
+    printUsage("tags");
     return 2;
 }
 
@@ -37,16 +38,16 @@ int runTags(int argc, char** argv) {
             return usageError("unknown option '" + std::string(arg) + "'");
         }
     }
-    if (files.empty()) return usageError("no file given");
+    if (files.empty() && !outputStyle().listGiven) return usageError("no file given");
     (void)settleFirst("tags", false);
 
     std::string line;
     for (const char* file : files) {
-        line.assign(file);
+        line.clear();
+        appendName(line, file);
         line += '\t';
         line += SummarizeTags(file, page).summary;
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        (void)putLine(stdout, line);
     }
     // A lost line (a full disk, a closed pipe) must not pass for a complete listing.
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;

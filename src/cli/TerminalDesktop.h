@@ -3,6 +3,7 @@
 #include "DesktopPort.h"
 #include "Trash.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,16 @@ public:
     bool openDocument(const std::string&) override { return false; }
     bool openInTextEditor(const std::string&) override { return false; }
     bool startProgram(const std::vector<std::string>&) override { return false; }
-    int moveToTrash(const std::string& path, TrashedItem& where) override { return trash_.moveToTrash(path, where); }
+    int moveToTrash(const std::string& path, TrashedItem& where) override {
+        const int error = trash_.moveToTrash(path, where);
+        if (error == 0 && onTrashed) onTrashed(path);
+        return error;
+    }
     bool hasUsableTrash(const std::string& path) override { return trash_.hasUsableTrash(path); }
     void displayStandby() override {}
+
+    // Told of each file the trash took.
+    std::function<void(const std::string&)> onTrashed;
 
 private:
     DesktopTrash trash_;

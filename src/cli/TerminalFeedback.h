@@ -7,12 +7,18 @@
 namespace quorvel::cli {
 
 // The FeedbackPort of a command run from a terminal: no window and nobody to ask (the
-// commands take what a dialog would give as arguments). The last status is kept for stdout.
+// commands take what a dialog would give as arguments). The last status is kept for stdout,
+// with the files behind it.
 class TerminalFeedback : public FeedbackPort {
 public:
     std::string status;
+    BatchFailures failures;
 
-    void setStatus(const std::string& text) override { status = text; }
+    void setStatus(const std::string& text) override {
+        status = text;
+        failures = {};
+    }
+    void setStatusFailures(BatchFailures given) override { failures = std::move(given); }
     void setStatusDetails(const std::string&) override {}
     void showProgress(int) override {}
     void stepProgress() override {}

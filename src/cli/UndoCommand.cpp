@@ -2,6 +2,7 @@
 #include "Commands.h"
 
 #include "FailureReasons.h"
+#include "Output.h"
 #include "FileFailure.h"
 #include "FileList.h"
 #include "History.h"
@@ -23,13 +24,12 @@ namespace {
 
 int usageError(const char* command, const std::string& why) {
     std::fprintf(stderr, "quorvel-cli %s: %s\n", command, why.c_str());
-    printUsage();
+    printUsage(command);
     return 2;
 }
 
 bool written() { return std::fflush(stdout) == 0 && !std::ferror(stdout); }
 
-void put(std::FILE* to, const std::string& line) { std::fwrite(line.data(), 1, line.size(), to); }
 
 }  // namespace
 
@@ -48,10 +48,10 @@ int runHistory(int argc, char** argv) {
     std::string line;
     for (const BatchSummary& batch : listing.batches) {
         line.assign(batchTimeText(batch.started)).append("\t").append(batchKindText(batch.kind)).append("\t");
-        line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch)).append("\n");
-        put(stdout, line);
+        line.append(groupedCount(batch.files)).append("个文件\t").append(batchStateText(batch));
+        (void)putLine(stdout, line);
     }
-    put(stdout, beforeImageLine(listing.beforeImageBytes, listing.cap.bytes) + "\n");
+    (void)putLine(stdout, beforeImageLine(listing.beforeImageBytes, listing.cap.bytes));
     return written() ? 0 : 1;
 }
 
@@ -71,29 +71,39 @@ int runUndo(int argc, char** argv) {
 
     FileList list;
     RunTracker runs;
-    BatchFeedback feedback(::isatty(STDERR_FILENO) == 1, runs);
+    BatchFeedback feedback(progressOnTerminal(), runs, "正在撤销…");
     PosixFileSystem posix;
     UnsettledFileSystem files(posix);
     TerminalDesktop desktop;
     History history;
     UndoLast undo(list, feedback, files, desktop, runs, history);
     std::string line;
-    undo.onNotice = [](const std::string& text) { std::fprintf(stderr, "quorvel-cli undo: %s\n", text.c_str()); };
-    undo.onEntry = [&line, &history](const UndoOutcome& outcome) {
+    undo.onNotice = [](const std::string& text) { putLine(stderr, "quorvel-cli undo: " + text); };
+    undo.onEntry = [&line, &history, &feedback](const UndoOutcome& outcome) {
+        feedback.name(outcome.path);
         if (outcome.error != 0) {
-            line.assign(outcome.path).append(": ").append(describeFailure(outcome.error)).append("\n");
-            put(stderr, line);
+            putLine(stderr, shownName(outcome.path, stderr) + ": " + describeFailure(outcome.error));
             if (!isWarning(outcome.error)) return;
         }
-        line.assign(outcome.path).append("\t").append(undoneText(outcome, history.kinds())).append("\n");
-        put(stdout, line);
+        line.clear();
+        appendName(line, outcome.path);
+        line += '\t';
+        // A moved file's line ends with where it went back to: a path too.
+        const std::string what = undoneText(outcome, history.kinds());
+        if (!outcome.target.empty() && what == outcome.target)
+            appendName(line, what);
+        else
+            line += what;
+        (void)putLine(stdout, line);
     };
     undo.run(dryRun);
     if (undo.lastFoundNothing()) {
-        std::fprintf(stderr, "quorvel-cli undo: %s\n", feedback.status.c_str());
+        feedback.hideProgress();
+        putLine(stderr, "quorvel-cli undo: " + feedback.status);
         return 1;
     }
-    put(stdout, feedback.status + "\n");
+    feedback.hideProgress();
+    (void)putLine(stdout, feedback.status);
     if (runs.closeRequested())
         std::fputs("quorvel-cli undo: interrupted; the next undo goes on with the remaining files\n", stderr);
     return undo.lastFailed() == 0 && !runs.closeRequested() && written() ? 0 : 1;

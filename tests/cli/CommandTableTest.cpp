@@ -54,22 +54,27 @@ std::string pageWords(const char* between) {
     return words;
 }
 
-// The usage as it has always read, word for word: the table must print the same.
-TEST_F(CommandTable, TheUsageListsEveryCommandAsBefore) {
+// The usage, word for word: every command's line as the table writes it.
+TEST_F(CommandTable, TheUsageListsEveryCommand) {
     const std::string pages = pageWords("|");
+    const std::string paths = " [--files-from FILE] [-0] [-z] [--] ";
     const CliResult r = run({});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
               "usage: quorvel-cli insert [--end] [--as-typed] [--legacy-encoding " + pages +
-                  "] [--dry-run] (--text TEXT | --text-file FILE) [--] FILE...\n"
-                  "       quorvel-cli tags [--legacy-encoding " + pages + "] [--] FILE...\n"
-                  "       quorvel-cli scan [--pattern PATTERN] [--] FOLDER...\n"
+                  "] [--dry-run] (--text TEXT | --text-file FILE)" + paths + "FILE...\n"
+                  "       quorvel-cli tags [--legacy-encoding " + pages + "]" + paths + "FILE...\n"
+                  "       quorvel-cli scan [--pattern PATTERN]" + paths + "FOLDER...\n"
                   "       quorvel-cli rename --to FOLDER [--dry-run] [--replace-forbidden] [--no-lyrics] "
-                  "[--legacy-encoding " + pages + "] [--] FILE...\n"
-                  "       quorvel-cli recovery [--forget PATH]\n"
-                  "       quorvel-cli history\n"
-                  "       quorvel-cli undo [--dry-run]\n");
+                  "[--legacy-encoding " + pages + "]" + paths + "FILE...\n"
+                  "       quorvel-cli copy --to FOLDER [--dry-run]" + paths + "FILE...\n"
+                  "       quorvel-cli move --to FOLDER [--dry-run]" + paths + "FILE...\n"
+                  "       quorvel-cli delete [--permanent] [--dry-run]" + paths + "FILE...\n"
+                  "       quorvel-cli recovery [--forget PATH] [-z]\n"
+                  "       quorvel-cli history [-z]\n"
+                  "       quorvel-cli undo [--dry-run] [-z]\n"
+                  "       quorvel-cli help [COMMAND] | --help | --version\n");
 }
 
 // Each command, option and operand says in one line what it is for: enough for a help text,
@@ -89,8 +94,57 @@ TEST_F(CommandTable, EveryCommandOptionAndOperandHasItsOneLineHelp) {
             SCOPED_TRACE(o.name);
             EXPECT_TRUE(std::string_view(o.name).starts_with("--"));
             EXPECT_TRUE(oneLine(o.help));
-            EXPECT_THAT(cli::usageLine(c), HasSubstr(o.name));
+            EXPECT_THAT(cli::usageLine(c), HasSubstr(o.shortName != nullptr ? o.shortName : o.name));
         }
+    }
+}
+
+// Help and version go to stdout with exit 0, whichever way they are asked for; a command's
+// help shows its usage and each option with its line; a usage error shows the one usage
+// that applies, on stderr, with exit 2.
+TEST_F(CommandTable, HelpVersionAndUsageErrors) {
+    const CliResult whole = run({"--help"});
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{{"-h"}, {"help"}, {"help", "help"}})
+        EXPECT_EQ(run(words).out, whole.out);
+    EXPECT_EQ(whole.status, 0);
+    EXPECT_EQ(whole.err, "");
+    for (const cli::Command& c : cli::commands()) EXPECT_THAT(whole.out, HasSubstr(std::string("  ") + c.name));
+    EXPECT_THAT(whole.out, HasSubstr("-z"));
+    EXPECT_THAT(whole.out, HasSubstr("--files-from - -0"));
+
+    const CliResult version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorvel-cli " + std::string(quorvel::test::built::version) + "\n");
+    EXPECT_THAT(version.out, ::testing::StartsWith("quorvel-cli 1.7."));
+
+    for (const cli::Command& c : cli::commands()) {
+        SCOPED_TRACE(c.name);
+        const CliResult help = run({"help", c.name});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_THAT(help.out, ::testing::StartsWith("用法：quorvel-cli " + cli::usageLine(c) + "\n"));
+        for (const cli::CommandOption& o : c.options) EXPECT_THAT(help.out, HasSubstr(std::string(o.name)));
+        for (const cli::CommandOption& o : c.options) EXPECT_THAT(help.out, HasSubstr(o.help));
+        // Asked after the command word, among other words, even wrong ones: the same help.
+        for (const std::vector<std::string>& words :
+             std::vector<std::vector<std::string>>{{c.name, "--help"}, {c.name, "-h"}, {c.name, "--bogus", "--help"}}) {
+            const CliResult again = run(words);
+            EXPECT_EQ(again.status, 0);
+            EXPECT_EQ(again.out, help.out);
+        }
+        const CliResult wrong = run({c.name, "--bogus"});
+        EXPECT_EQ(wrong.status, 2);
+        EXPECT_EQ(wrong.out, "");
+        EXPECT_THAT(wrong.err, ::testing::StartsWith(std::string("quorvel-cli ") + c.name + ": "));
+        EXPECT_THAT(wrong.err, ::testing::EndsWith("'--bogus'\nusage: quorvel-cli " + cli::usageLine(c) +
+                                                   "\n详见：quorvel-cli help " + c.name + "\n"));
+    }
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"help", "bogus"}, {"bogus"}, {"help", "insert", "tags"}, {"--version", "x"}}) {
+        const CliResult r = run(words);
+        EXPECT_EQ(r.status, 2) << words[0];
+        EXPECT_EQ(r.out, "");
+        EXPECT_THAT(r.err, HasSubstr("usage: quorvel-cli insert"));
     }
 }
 

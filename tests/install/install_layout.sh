@@ -34,6 +34,12 @@ for f in quorvel quorvel-cli; do
 done
 [ -f "$prefix/share/applications/quorvel.desktop" ] || fail "missing desktop entry"
 [ -f "$prefix/share/icons/hicolor/scalable/apps/quorvel.svg" ] || fail "missing icon"
+for f in metainfo/org.example.quorvel.metainfo.xml mime/packages/quorvel.xml man/man1/quorvel.1.gz \
+  man/man1/quorvel-cli.1.gz bash-completion/completions/quorvel-cli zsh/vendor-completions/_quorvel-cli; do
+  [ -f "$prefix/share/$f" ] || fail "missing share/$f"
+done
+# The installed page is the one man finds for the installed command.
+MANPATH="$prefix/share/man" man -w quorvel-cli >/dev/null 2>&1 || fail "man does not find quorvel-cli in the prefix"
 [ -z "$(find "$prefix" -mindepth 1 -maxdepth 1 ! -name lib ! -name bin ! -name share)" ] || fail "stray files at the top"
 
 # An MP3 with an ID3v1 tag; the linked command, run from another folder, reads it like the built one.

@@ -11,4 +11,6 @@ extern const char* const viewer;                 // the recommendation viewer
 extern const char* const shippedSkins;           // the source tree's skins folder
 extern const char* const shippedRecommendation;  // the source tree's 推荐.html
 extern const char* const readme;                 // the source tree's README.md
+extern const char* const version;                // the project's version, "1.7.0.0"
+extern const char* const quorvel;                // the window program
 }  // namespace quorvel::test::built

@@ -19,10 +19,11 @@ struct CliResult {
 };
 
 // A program run as a child process working in dir; its stdout and stderr go to the files
-// ".out" and ".err" there. argv[0] is the program's path.
+// ".out" and ".err" there; its stdin reads the file input when given. argv[0] is the
+// program's path.
 class CliProcess {
 public:
-    CliProcess(const TempDir& dir, std::vector<std::string> argv) : dir_(dir) {
+    CliProcess(const TempDir& dir, std::vector<std::string> argv, const std::string& input = {}) : dir_(dir) {
         pid_ = ::fork();
         if (pid_ != 0) return;
         std::vector<char*> pointers;
@@ -31,6 +32,10 @@ public:
         const int out = ::open((dir / ".out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open((dir / ".err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+        if (!input.empty()) {
+            const int in = ::open(input.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, STDIN_FILENO) < 0) ::_exit(127);
+        }
         ::dup2(out, STDOUT_FILENO);
         ::dup2(err, STDERR_FILENO);
         ::execv(pointers[0], pointers.data());
